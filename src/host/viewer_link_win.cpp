@@ -1,6 +1,7 @@
 #include "host/viewer_link_win.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -51,10 +52,12 @@ void TearDown(HWND window, TViewerLink* link) noexcept {
 // timer too: a viewer still under its dialog is looked at again later.
 UINT_PTR gReapTimer = 0;
 constexpr UINT kReapAgainMs = 50;
+std::atomic<size_t> gReapRuns{0};
 
 void CALLBACK ReapClosedViewers(HWND, UINT, UINT_PTR, DWORD) {
   KillTimer(nullptr, gReapTimer);
   gReapTimer = 0;
+  ++gReapRuns;
   const std::vector<TOwnedViewer> viewers = OwnedViewers();
   bool waiting = false;
   for (const TOwnedViewer& v : viewers) {
@@ -71,6 +74,8 @@ void DeferClose(TfmSVG& form) {
 }
 
 }  // namespace
+
+size_t DeferredCloseRuns() { return gReapRuns.load(); }
 
 HWND CreateViewerWindow(HWND ParentWin, const std::string& FileName, bool DarkMode) noexcept {
   try {

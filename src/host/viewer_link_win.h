@@ -35,6 +35,11 @@ void CloseViewerWindow(HWND ListWin) noexcept;
 // this returns, and the load counts as failed.
 bool LoadNextIntoViewer(HWND ListWin, const std::string& FileName) noexcept;
 
+// How many times the deferred closes have been looked at (each run of the timer that frees the
+// viewers closed during a load or under a dialog, whether it freed one or found it still busy):
+// lets a caller see that the look happened instead of guessing how long it takes.
+size_t DeferredCloseRuns();
+
 // The link of a viewer window, nullptr for any other window.
 TViewerLink* ViewerLinkOf(HWND ListWin);
 

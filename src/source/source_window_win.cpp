@@ -212,6 +212,8 @@ void TfrmSource::ShowModal(HWND owner) {
       break;
     }
     if (got < 0) break;
+    // Message-filter hooks see this loop as they see a system dialog's.
+    if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
     // Key preview: Escape closes the window wherever the focus is in it.
     const bool ours = msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd);
     if (ours && ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || (msg.message == WM_CHAR && msg.wParam == 27))) {

@@ -251,6 +251,8 @@ bool TSizeDialogWindow::Execute() {
       quit = got == 0;
       break;
     }
+    // Message-filter hooks see this loop as they see a system dialog's.
+    if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
     if (hwnd_ && IsDialogMessageW(hwnd_, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

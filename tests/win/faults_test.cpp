@@ -35,32 +35,8 @@ constexpr char kMagickKey[] = "ImageMagickPath";
 
 std::string Utf8(const std::wstring& w) { return tb::Narrow(w); }
 
-// Files named like the plug-in's temporary files ("svg", digits, an extension) in the folder.
-std::vector<std::wstring> FilesOfOurs(const std::wstring& folder) {
-  std::vector<std::wstring> found;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"svg*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
-  do {
-    const std::wstring name = data.cFileName;
-    const size_t digits = name.find_first_not_of(L"0123456789", 3);
-    if (digits > 3 && digits != std::wstring::npos && name[digits] == L'.') found.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return found;
-}
-
-std::vector<DWORD> ProcessesNamed(const std::wstring& exe) {
-  std::vector<DWORD> ids;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return ids;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry))
-    if (_wcsicmp(entry.szExeFile, exe.c_str()) == 0) ids.push_back(entry.th32ProcessID);
-  CloseHandle(snap);
-  return ids;
-}
+std::vector<std::wstring> FilesOfOurs(const std::wstring& folder) { return tb::OurTemporaryFiles(folder); }
+using tb::ProcessesNamed;
 
 // Ends the processes this test started under that (unique) program name, by their ids.
 void EndProcesses(const std::wstring& exe) {

@@ -187,6 +187,7 @@ TEST_F(CloseDuringLoad, ClosedUnderACommandsDialogFreesTheViewerAfterTheCommand)
   const HWND target = lister.Handle();
   const DWORD thread = GetCurrentThreadId();
   std::atomic<bool> closed{false};
+  std::atomic<bool> lookedAtUnderDialog{false};
   std::thread other([&] {
     HWND dialog = nullptr;
     for (int i = 0; i < 400 && !dialog; ++i) {
@@ -194,14 +195,19 @@ TEST_F(CloseDuringLoad, ClosedUnderACommandsDialogFreesTheViewerAfterTheCommand)
       if (!dialog) Sleep(25);
     }
     if (!dialog) return;
+    const size_t runsBefore = DeferredCloseRuns();
     DWORD_PTR result = 0;
     closed = SendMessageTimeoutW(target, kHostClosesViewer, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
-    Sleep(200);  // the reap timer fires inside the dialog's loop meanwhile
+    // The deferred close is looked at inside the dialog's loop (and finds the command still
+    // running) before the dialog ends.
+    for (int i = 0; i < 2000 && DeferredCloseRuns() == runsBefore; ++i) Sleep(5);
+    lookedAtUnderDialog = DeferredCloseRuns() != runsBefore;
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   form->mnBackgroundColorClick();
   other.join();
   EXPECT_TRUE(closed);
+  EXPECT_TRUE(lookedAtUnderDialog) << "the deferred close ran while the dialog was open";
   EXPECT_EQ(OwnedViewerCount(), 1u) << "not freed under the dialog";
   for (int i = 0; i < 100 && OwnedViewerCount() > 0; ++i) tb::PumpMessages(20);
   EXPECT_EQ(OwnedViewerCount(), 0u);

@@ -36,7 +36,7 @@ class SlowConversion : public SlowConverterTest {
     lister.onKeyDown = [this](WPARAM key) { escapesAtHost_ += key == VK_ESCAPE; };
   }
   int EscapesAtHost() {
-    tb::PumpMessages(200);
+    tb::PumpMessages();  // whatever was posted to the host has arrived by now
     return escapesAtHost_;
   }
   int escapesAtHost_ = 0;
@@ -124,10 +124,13 @@ TEST_F(SlowConversion, EscDuringNavigationKeepsThePicture) {
   ASSERT_TRUE(DeleteFileName(go_));
   CountEscapesAt(lister);
 
+  // Esc posted to the viewer's picture, as the key would arrive there: what Esc does, without
+  // depending on which window the desktop keeps in front (the real key path is the test above).
   std::atomic<bool> waiting{false};
+  HWND box = tb::ImageBoxOf(viewer);
   std::thread other([&] {
     waiting = ConverterWaiting(true);
-    PressEscape();
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   plugin.ListLoadNextW(lister.Handle(), viewer, kOtherSvg.c_str(), 0);
   other.join();

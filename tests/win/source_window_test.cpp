@@ -1,6 +1,6 @@
 // The source window under Wine with the real plug-in, opened as a user opens it: the viewer's
-// context menu, "Source...". The window is modal, so each test's checks run from a timer inside
-// its message loop, and then close it.
+// context menu, "Source...". The window is modal, so each test's checks run inside its message
+// loop as a step of the test bed's drive, and then close it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "testbed/hostile.h"
 #include "testbed/testbed.h"
+#include "viewer/popup_menu.h"
 
 namespace tb = pictara::testbed;
 
@@ -95,117 +96,62 @@ int CountPixels(const tb::Screenshot& shot, uint32_t rgb) {
   return n;
 }
 
-// The items of the context menu that opens, "text" or "text|g" when greyed; then it is closed.
-std::vector<std::wstring> g_menuItems;
-void CALLBACK ReadMenuAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (!popup) return;
-  KillTimer(nullptr, timer);
-  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
-  for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-    wchar_t text[64] = {};
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_STATE | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 64;
-    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-    g_menuItems.push_back(std::wstring(text) + ((info.fState & MFS_DISABLED) ? L"|g" : L""));
-  }
-  EndMenu();
-}
+// The items of the view's context menu, opened from the keyboard: "text", "text|g" when greyed;
+// then it is closed.
 std::vector<std::wstring> ContextMenuOf(HWND view) {
-  g_menuItems.clear();
-  SetTimer(nullptr, 0, 50, &ReadMenuAndClose);
-  SendMessageW(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view), MAKELPARAM(-1, -1));  // from the keyboard
-  return g_menuItems;
+  tb::MenuSeen seen;
+  tb::Drive([&] { SendMessageW(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view), MAKELPARAM(-1, -1)); },
+            {tb::ReadMenu(&seen), tb::CloseMenu()});
+  return seen.items;
 }
 
 // ---- Opening the window from the menu and running checks inside it ------------------------------
 
-std::function<void(HWND form)> g_checks;
-bool g_seen = false;
-int g_waits = 0;
-// Set by a check that closes the window itself: the window is then closed only after a second,
-// and g_closedLate says it had to be.
-bool g_checksClose = false;
-bool g_closedLate = false;
-
-void CALLBACK CloseLate(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  if (HWND form = FindWindowW(L"PictaraSourceWindow", nullptr)) {
-    g_closedLate = true;
-    PostMessageW(form, WM_CLOSE, 0, 0);
-  }
-}
-
-void CALLBACK RunChecksInWindow(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND form = FindWindowW(L"PictaraSourceWindow", nullptr);
-  if (!form || !IsWindowVisible(form)) {
-    if (++g_waits > 40) KillTimer(nullptr, timer);  // two seconds: it is not coming
-    return;
-  }
-  KillTimer(nullptr, timer);
-  g_seen = true;
-  if (g_checks) g_checks(form);
-  if (g_checksClose) SetTimer(nullptr, 0, 1000, &CloseLate);
-  else if (IsWindow(form)) PostMessageW(form, WM_CLOSE, 0, 0);  // whatever the checks did
-}
-
-void CALLBACK ChooseSourceItem(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (!popup) return;
-  KillTimer(nullptr, timer);
-  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
-  int downs = 0;
-  for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-    wchar_t text[64] = {};
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 64;
-    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-    if (info.fType & MFT_SEPARATOR) continue;
-    ++downs;
-    if (std::wstring(text) == L"Source...") break;
-  }
-  for (int i = 0; i < downs; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-  SetTimer(nullptr, 0, 50, &RunChecksInWindow);
-}
+// How the window is to be closed after the checks: by the test, or by the checks themselves
+// (Esc), in which case the drive fails when it stays open.
+enum class TClosedBy { Test, Checks };
 
 class SourceWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(plugin.Loaded()) << plugin.Problem(); }
 
-  // Opens the viewer on the file, then "Source..." from its context menu; checks run while the
-  // window is open. True when the source window showed. beforeSource runs between the two.
+  // Opens the viewer on the file, then "Source..." from its context menu; the checks run inside
+  // the window's own loop once it is on the screen. True when the source window showed and closed
+  // as `closedBy` says. beforeSource runs between the two.
   bool OpenSource(const std::wstring& file, std::function<void(HWND form)> checks,
-                  const std::function<void()>& beforeSource = {}) {
+                  const std::function<void()>& beforeSource = {}, TClosedBy closedBy = TClosedBy::Test) {
     tb::ListerWindow lister({.file = file});
     HWND viewer = plugin.ListLoadW(lister.Handle(), file.c_str(), 0);
     EXPECT_NE(viewer, nullptr);
     if (!viewer) return false;
-    tb::PumpMessages(200);
+    tb::PumpMessages();
     if (beforeSource) beforeSource();
-    g_checks = [&, checks](HWND form) {
+    bool seen = false;
+    HWND shown = nullptr;
+    const tb::UiStep runChecks = [&] {
+      // Ready for the user once its own loop runs.
+      HWND form = tb::ShownWindow(L"PictaraSourceWindow");
+      if (!form || !tb::InModalLoop()) return false;
+      seen = true;
+      shown = form;
       EXPECT_FALSE(IsWindowEnabled(lister.TopLevel())) << "the viewer waits while the window is open";
       checks(form);
+      if (closedBy == TClosedBy::Test && IsWindow(form)) PostMessageW(form, WM_CLOSE, 0, 0);  // whatever the checks did
+      return true;
     };
-    g_seen = false;
-    g_waits = 0;
-    g_closedLate = false;
-    SetTimer(nullptr, 0, 50, &ChooseSourceItem);
+    // After the window's loop has ended: it is gone (when the checks close it, by their doing).
+    const tb::UiStep closed = [&] { return !IsWindow(shown); };
     HWND box = ChildOfClass(viewer, L"PictaraZoomImageBox");
-    SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-    SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-    tb::PumpMessages(2200);  // when nothing opened: the checks' timer runs out
-    g_checks = nullptr;
-    EXPECT_EQ(FindWindowW(L"PictaraSourceWindow", nullptr), nullptr) << "closed and gone";
+    const bool driven = tb::Drive(
+        [&] {
+          SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+          SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+        },
+        {tb::ChooseMenuCommand(pictara::mcSource), runChecks, closed});
+    EXPECT_EQ(tb::ShownWindow(L"PictaraSourceWindow"), nullptr) << "closed and gone";
     EXPECT_TRUE(IsWindowEnabled(lister.TopLevel()));
     plugin.ListCloseWindow(viewer);
-    return g_seen;
+    return seen && driven;
   }
 
   tb::Plugin plugin;
@@ -328,16 +274,17 @@ TEST_F(SourceWindowTest, FormatOfAnUndeclaredCodePageEmptiesTheViewAndReportsIt)
 TEST_F(SourceWindowTest, EscapeClosesFromTheViewAndFromALabel) {
   for (const wchar_t* where : {L"PictaraTextView", L"Info"}) {
     SCOPED_TRACE(tb::Narrow(where));
-    g_checksClose = true;
-    EXPECT_TRUE(OpenSource(kThree, [&](HWND form) {
-      HWND target = ChildOfClass(form, where);
-      if (!target) target = ChildWithText(form, where);
-      ASSERT_NE(target, nullptr);
-      SetFocus(target);
-      PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0);
-    }));
-    g_checksClose = false;
-    EXPECT_FALSE(g_closedLate) << "Escape closed the window";
+    EXPECT_TRUE(OpenSource(
+        kThree,
+        [&](HWND form) {
+          HWND target = ChildOfClass(form, where);
+          if (!target) target = ChildWithText(form, where);
+          ASSERT_NE(target, nullptr);
+          SetFocus(target);
+          PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0);
+        },
+        {}, TClosedBy::Checks))
+        << "Escape closed the window";
   }
 }
 

@@ -47,17 +47,8 @@ class ThumbnailExportTest : public ::testing::Test {
     SetEnvironmentVariableW(L"TMP", temp_.c_str());
     SetEnvironmentVariableW(L"TEMP", temp_.c_str());
   }
-  int FilesInTemp() const {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((temp_ + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do {
-      if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) ++n;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return n;
-  }
+  // Anything at all in the private temporary folder, ours or not.
+  int FilesInTemp() const { return static_cast<int>(testbed::FilesIn(temp_).size()); }
   static std::string Ini(const std::string& keys) { return "[Setup]\r\n" + keys; }
   static std::string RsvgKey() { return "RSVGPath=" + Utf8(testbed::ProgramFolder()) + "rsvg\\rsvg-convert.exe\r\n"; }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/image_codec.h"
+#include "viewer/popup_menu.h"
 #include "testbed/testbed.h"
 
 namespace tb = pictara::testbed;
@@ -29,35 +30,10 @@ using tb::TextOf;
 const std::wstring kDrawing = tb::FixturePath("viewer/half_transparent100x50.svg");
 const std::wstring kWide = tb::FixturePath("viewer/wide2000x1000.svg");
 
-// Positions of the context menu's items, counted as the arrow keys walk them (separators skipped).
-constexpr int kMenuCopyToClipboard = 1;
-constexpr int kMenuConvertFile = 2;
-constexpr int kMenuBackgroundColor = 5;
-constexpr int kMenuImageBackgroundColor = 7;
+using tb::ShownWindow;
 
-BOOL CALLBACK CollectWindow(HWND w, LPARAM p) {
-  reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-  return TRUE;
-}
-
-
-
-HWND ImageBoxOf(HWND viewer) {
-  std::vector<HWND> all;
-  EnumChildWindows(viewer, &CollectWindow, reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all)
-    if (ClassOf(w) == L"PictaraZoomImageBox") return w;
-  return nullptr;
-}
-
-// A visible top-level window of this thread with the class name.
-HWND FindShownWindow(const wchar_t* cls) {
-  std::vector<HWND> all;
-  EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all)
-    if (IsWindowVisible(w) && ClassOf(w) == cls) return w;
-  return nullptr;
-}
+// Every child window below `parent`, in creation order.
+std::vector<HWND> ChildrenOf(HWND parent) { return tb::Descendants(parent); }
 
 std::string ReadText(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
@@ -81,89 +57,15 @@ void KeepScreenshot(HWND window, const std::wstring& name) {
 }
 
 // ---- The user at work ----------------------------------------------------------------------------
-// While the viewer's menu or a dialog runs its own modal loop, a thread timer takes the next
-// step whenever its window is there. A step returns true when it is done. Whatever is still open
-// after the time limit is cancelled, so that a failing test never waits for a person.
-
-std::vector<std::function<bool()>> g_steps;
-size_t g_next = 0;
-DWORD g_deadline = 0;
-bool g_inStep = false;
-
-// Message boxes seen while driving (the error report, the save dialog's question before it
-// replaces a file), each answered with its first button (OK or Yes).
-struct SeenBox {
-  std::wstring caption, text;
-};
-std::vector<SeenBox> g_boxes;
-
-// A message box holds nothing but buttons and texts; the system's other dialogs have edits and lists.
-bool IsMessageBox(HWND dialog) {
-  std::vector<HWND> all;
-  EnumChildWindows(dialog, &CollectWindow, reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all)
-    if (ClassOf(w) != L"Button" && ClassOf(w) != L"Static") return false;
-  return !all.empty();
-}
-
-bool AnswerMessageBox() {
-  std::vector<HWND> all;
-  EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all) {
-    if (!IsWindowVisible(w) || ClassOf(w) != L"#32770" || !IsMessageBox(w)) continue;
-    g_boxes.push_back({TextOf(w), TextOf(GetDlgItem(w, 0xFFFF))});
-    PostMessageW(w, WM_COMMAND, GetDlgItem(w, IDYES) ? IDYES : IDOK, 0);
-    return true;
-  }
-  return false;
-}
-
-void CancelEverything() {
-  EndMenu();
-  for (const wchar_t* cls : {L"#32770", L"PictaraSizeDialog"})
-    if (HWND w = FindShownWindow(cls)) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
-}
-
-void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_inStep) return;
-  g_inStep = true;
-  if (GetTickCount() > g_deadline) CancelEverything();
-  else if (AnswerMessageBox()) {
-  } else if (g_next < g_steps.size() && g_steps[g_next]()) {
-    ++g_next;
-  }
-  g_inStep = false;
-}
-
-// Runs `action` (which opens the menu) while the steps are taken; true when all were done.
-bool Drive(const std::function<void()>& action, std::vector<std::function<bool()>> steps) {
-  g_steps = std::move(steps);
-  g_next = 0;
-  g_deadline = GetTickCount() + 20000;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &RunSteps);
-  action();
-  // Steps after the last modal loop (none normally) still get their turn.
-  while (g_next < g_steps.size() && GetTickCount() <= g_deadline) tb::PumpMessages(50);
-  tb::PumpMessages(100);
-  KillTimer(nullptr, timer);
-  return g_next == g_steps.size();
-}
+// The menu is opened with the right mouse button and its item chosen with the arrow keys and
+// Enter; the dialogs that follow are answered by the steps of tb::Drive inside their own loops.
+// Message boxes (the error report, the save dialog's question before it replaces a file) are
+// recorded and answered by the watcher: Yes to a question, OK otherwise.
 
 void RightClick(HWND viewer) {
-  HWND box = ImageBoxOf(viewer);
+  HWND box = tb::ImageBoxOf(viewer);
   SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
   SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-}
-
-// The open context menu: the item at `position` chosen with the arrow keys and Enter.
-std::function<bool()> ChooseMenuItem(int position) {
-  return [position] {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup)) return false;
-    for (int i = 0; i < position; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    return true;
-  };
 }
 
 // Posted, so that a box the press opens (the question before replacing a file) runs its loop
@@ -182,8 +84,8 @@ struct ColourDialogSeen {
 // Reads the colour the dialog starts with, types `rgb` (when given) and presses OK or Cancel.
 std::function<bool()> AnswerColourDialog(ColourDialogSeen& seen, HWND lister, bool ok, COLORREF rgb) {
   return [&seen, lister, ok, rgb] {
-    HWND dialog = FindShownWindow(L"#32770");
-    if (!dialog || !GetDlgItem(dialog, kColorRed) || IsMessageBox(dialog)) return false;
+    HWND dialog = ShownWindow(L"#32770");
+    if (!dialog || !GetDlgItem(dialog, kColorRed)) return false;
     seen.shown = true;
     seen.ownedByLister = GetWindow(dialog, GW_OWNER) == lister;
     seen.red = static_cast<int>(GetDlgItemInt(dialog, kColorRed, nullptr, FALSE));
@@ -203,8 +105,8 @@ std::function<bool()> AnswerColourDialog(ColourDialogSeen& seen, HWND lister, bo
 // The system's save dialog: the name typed into its file-name box, then Save.
 std::function<bool()> AnswerSaveDialog(const std::wstring& name, std::wstring* proposed = nullptr) {
   return [name, proposed] {
-    HWND dialog = FindShownWindow(L"#32770");
-    if (!dialog || GetDlgItem(dialog, kColorRed) || IsMessageBox(dialog)) return false;
+    HWND dialog = ShownWindow(L"#32770");
+    if (!dialog || GetDlgItem(dialog, kColorRed)) return false;
     HWND box = GetDlgItem(dialog, 0x480 /* edt1 */);
     if (!box) box = GetDlgItem(dialog, 0x47c /* cmb13 */);
     if (!box) return false;
@@ -226,12 +128,11 @@ struct SizeDialogSeen {
 // Cancel when row is negative).
 std::function<bool()> AnswerSizeDialog(SizeDialogSeen& seen, int row) {
   return [&seen, row] {
-    HWND dialog = FindShownWindow(L"PictaraSizeDialog");
+    HWND dialog = ShownWindow(L"PictaraSizeDialog");
     if (!dialog) return false;
     seen.shown = true;
     seen.caption = TextOf(dialog);
-    std::vector<HWND> all;
-    EnumChildWindows(dialog, &CollectWindow, reinterpret_cast<LPARAM>(&all));
+    const std::vector<HWND> all = ChildrenOf(dialog);
     HWND combo = nullptr;
     std::vector<HWND> edits;
     for (HWND w : all) {
@@ -295,30 +196,16 @@ bool EndsExactlyWithIend(const std::string& bytes) {
   return false;
 }
 
-// Files the converter leaves in the temporary folder under our own names (svg<number>.*).
-int OwnTemporaryFiles() {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((std::wstring(temp) + L"svg*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  int n = 0;
-  do {
-    const std::wstring name = data.cFileName;
-    n += name.size() > 3 && iswdigit(name[3]);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return n;
-}
+int OwnTemporaryFiles() { return static_cast<int>(tb::OurTemporaryFiles().size()); }
 
 class ViewerCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     temp_ = tb::NewTempFolder(L"pictara-commands-");
-    g_boxes.clear();
   }
   void TearDown() override { tb::RemoveTree(temp_); }
   std::wstring temp_;
+  tb::MessageBoxWatcher boxes_{tb::MessageBoxWatcher::Answer::Yes};
 };
 
 // ---- Colours ------------------------------------------------------------------------------------
@@ -327,16 +214,16 @@ TEST_F(ViewerCommandsTest, ColourDialogsFromTheMenuWriteTheChosenColourCancelCha
   const COLORREF chosen = RGB(0x12, 0x34, 0x56);
   struct Case {
     const char* name;
-    int menuItem;
+    UINT menuItem;
     int flags;
     bool ok;
     const char* written;  // expected line in the settings file; nullptr: file unchanged
     bool boxColourChanges;
   } const kCases[] = {
-      {"background, light", kMenuBackgroundColor, 0, true, "BackgroundColor=$00563412", true},
-      {"image background, dark", kMenuImageBackgroundColor, tb::kShowFlagDarkMode, true,
+      {"background, light", pictara::mcBackgroundColor, 0, true, "BackgroundColor=$00563412", true},
+      {"image background, dark", pictara::mcImageBackgroundColor, tb::kShowFlagDarkMode, true,
        "ImageBackgroundColorDark=5649426", false},
-      {"background cancelled", kMenuBackgroundColor, 0, false, nullptr, false},
+      {"background cancelled", pictara::mcBackgroundColor, 0, false, nullptr, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -348,11 +235,11 @@ TEST_F(ViewerCommandsTest, ColourDialogsFromTheMenuWriteTheChosenColourCancelCha
     ASSERT_NE(viewer, nullptr);
     tb::PumpMessages(300);
     const std::string before = ReadText(copy.Folder() + L"Pictara.ini");
-    const uint32_t cornerBefore = tb::CaptureWindow(ImageBoxOf(viewer)).Pixel(2, 2);
+    const uint32_t cornerBefore = tb::CaptureWindow(tb::ImageBoxOf(viewer)).Pixel(2, 2);
 
     ColourDialogSeen seen;
-    ASSERT_TRUE(Drive([&] { RightClick(viewer); },
-                      {ChooseMenuItem(c.menuItem), AnswerColourDialog(seen, lister.Handle(), c.ok, chosen)}));
+    ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
+                      {tb::ChooseMenuCommand(c.menuItem), AnswerColourDialog(seen, lister.Handle(), c.ok, chosen)}));
     ASSERT_TRUE(seen.shown);
     EXPECT_TRUE(seen.ownedByLister) << "owned by the viewer's window";
     // Fresh settings: white around the picture in light, 202020 in dark, and the same under it.
@@ -367,9 +254,9 @@ TEST_F(ViewerCommandsTest, ColourDialogsFromTheMenuWriteTheChosenColourCancelCha
     } else {
       EXPECT_EQ(after, before);
     }
-    const uint32_t corner = tb::CaptureWindow(ImageBoxOf(viewer)).Pixel(2, 2);
+    const uint32_t corner = tb::CaptureWindow(tb::ImageBoxOf(viewer)).Pixel(2, 2);
     EXPECT_EQ(corner, c.boxColourChanges ? tb::FromColorRef(chosen) : cornerBefore);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_TRUE(IsWindowEnabled(lister.Handle()));
     plugin.ListCloseWindow(viewer);
   }
@@ -438,9 +325,9 @@ TEST_F(ViewerCommandsTest, CopyToClipboardPlacesTheNaturalSizeBitmapAndTheExactP
     tb::PumpMessages(100);
     EmptyTheClipboard();
 
-    ASSERT_TRUE(Drive([&] { RightClick(viewer); }, {ChooseMenuItem(kMenuCopyToClipboard)}));
+    ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); }, {tb::ChooseMenuCommand(pictara::mcCopyToClipboard)}));
     tb::PumpMessages(100);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "busy cursor reset";
 
     const ClipboardSeen seen = ReadClipboard();
@@ -489,23 +376,23 @@ TEST_F(ViewerCommandsTest, AClipboardHeldByAnotherProgramGivesTheErrorAndIsRelea
   WaitForSingleObject(opened, 10000);
   ASSERT_TRUE(heldOpen);
 
-  const bool driven = Drive([&] { RightClick(viewer); }, {ChooseMenuItem(kMenuCopyToClipboard)});
+  const bool driven = tb::Drive([&] { RightClick(viewer); }, {tb::ChooseMenuCommand(pictara::mcCopyToClipboard)});
   SetEvent(release);
   other.join();
   CloseHandle(opened);
   CloseHandle(release);
   ASSERT_TRUE(driven);
 
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0].caption, L"Pictara Error");
-  EXPECT_EQ(g_boxes[0].text, L"EClipboardException\rCannot open clipboard");
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].caption, L"Pictara Error");
+  EXPECT_EQ(boxes_.Boxes()[0].text, L"EClipboardException\rCannot open clipboard");
   EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "busy cursor reset";
   // Nothing of ours holds the clipboard: it opens, and the next copy works.
   ASSERT_TRUE(OpenClipboard(nullptr));
   CloseClipboard();
-  ASSERT_TRUE(Drive([&] { RightClick(viewer); }, {ChooseMenuItem(kMenuCopyToClipboard)}));
+  ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); }, {tb::ChooseMenuCommand(pictara::mcCopyToClipboard)}));
   EXPECT_EQ(ReadClipboard().bitmapWidth, 100);
-  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(boxes_.Boxes().size(), 1u);
   plugin.ListCloseWindow(viewer);
 }
 
@@ -525,8 +412,8 @@ TEST_F(ViewerCommandsTest, ConvertFileWritesAPngFittedIntoTheChosenBoxWhateverTh
   std::wstring proposed;
   SizeDialogSeen seen;
   constexpr int kRow3840x2160 = 3 + 7;  // after the starting size, the screen size and a separator
-  ASSERT_TRUE(Drive([&] { RightClick(viewer); },
-                    {ChooseMenuItem(kMenuConvertFile), AnswerSaveDialog(target, &proposed),
+  ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
+                    {tb::ChooseMenuCommand(pictara::mcConvertFile), AnswerSaveDialog(target, &proposed),
                      AnswerSizeDialog(seen, kRow3840x2160)}));
   EXPECT_EQ(proposed, L"half_transparent100x50.png");
   ASSERT_TRUE(seen.shown);
@@ -544,7 +431,7 @@ TEST_F(ViewerCommandsTest, ConvertFileWritesAPngFittedIntoTheChosenBoxWhateverTh
   for (const wchar_t* caption : {L"Max Image Width:", L"Max Image Height:", L"Predefined Size:", L"<>", L"OK", L"Cancel"})
     EXPECT_NE(std::find(seen.texts.begin(), seen.texts.end(), caption), seen.texts.end()) << tb::Narrow(caption);
 
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(boxes_.Boxes().empty());
   const PngHeader header = ReadPngHeader(ReadText(target));
   EXPECT_EQ(header.width, 3840);
   EXPECT_EQ(header.height, 1920);
@@ -562,11 +449,11 @@ TEST_F(ViewerCommandsTest, ConvertFileCancelledInTheSizeDialogWritesNothing) {
   ASSERT_NE(viewer, nullptr);
   const std::wstring target = temp_ + L"never.png";
   SizeDialogSeen seen;
-  ASSERT_TRUE(Drive([&] { RightClick(viewer); },
-                    {ChooseMenuItem(kMenuConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, -1)}));
+  ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
+                    {tb::ChooseMenuCommand(pictara::mcConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, -1)}));
   EXPECT_TRUE(seen.shown);
   EXPECT_FALSE(Exists(target));
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(boxes_.Boxes().empty());
   EXPECT_TRUE(IsWindowEnabled(lister.Handle()));
   plugin.ListCloseWindow(viewer);
 }
@@ -594,25 +481,25 @@ TEST_F(ViewerCommandsTest, ConvertFileFailuresLeaveTheTargetAsItWasAndNoTemporar
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     SizeDialogSeen seen;
     // The save dialog asks before replacing the file: the watcher answers that box.
-    ASSERT_TRUE(Drive([&] { RightClick(viewer); },
-                      {ChooseMenuItem(kMenuConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, 0)}));
+    ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
+                      {tb::ChooseMenuCommand(pictara::mcConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, 0)}));
     CloseHandle(lock);
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(ReadText(target), "old content");
     EXPECT_EQ(OwnTemporaryFiles(), leftBefore);
-    for (const auto& box : g_boxes) EXPECT_NE(box.caption, L"Pictara Error") << tb::Narrow(box.text);
+    for (const auto& box : boxes_.Boxes()) EXPECT_NE(box.caption, L"Pictara Error") << tb::Narrow(box.text);
   }
   {
     SCOPED_TRACE("renderer fails");
     ASSERT_TRUE(DeleteFileW((temp_ + L"rsvg-convert.exe").c_str()));
-    const size_t boxesBefore = g_boxes.size();
+    const size_t boxesBefore = boxes_.Boxes().size();
     const std::wstring target = temp_ + L"failed.png";
     SizeDialogSeen seen;
-    ASSERT_TRUE(Drive([&] { RightClick(viewer); },
-                      {ChooseMenuItem(kMenuConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, 0)}));
-    ASSERT_EQ(g_boxes.size(), boxesBefore + 1);
-    EXPECT_EQ(g_boxes.back().caption, L"Pictara Error");
-    EXPECT_NE(g_boxes.back().text.find(L"Convert Error"), std::wstring::npos) << tb::Narrow(g_boxes.back().text);
+    ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
+                      {tb::ChooseMenuCommand(pictara::mcConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, 0)}));
+    ASSERT_EQ(boxes_.Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(boxes_.Boxes().back().caption, L"Pictara Error");
+    EXPECT_NE(boxes_.Boxes().back().text.find(L"Convert Error"), std::wstring::npos) << tb::Narrow(boxes_.Boxes().back().text);
     EXPECT_FALSE(Exists(target));
     EXPECT_EQ(OwnTemporaryFiles(), leftBefore);
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "busy cursor reset";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testbed/testbed.h"
+#include "viewer/popup_menu.h"
 #include "viewer/viewer_form_win.h"
 
 namespace tb = pictara::testbed;
@@ -52,20 +53,7 @@ void PressKey(HWND viewer, UINT key, std::initializer_list<int> held = {}) {
 
 std::vector<WPARAM> KeysDown(const tb::ListerWindow& lister) { return lister.PostedKeys(); }
 
-// Files named like the plug-in's temporary files ("svg", digits, an extension) in the folder.
-int FilesIn(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"svg*.*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  int n = 0;
-  do {
-    const std::wstring name = data.cFileName;
-    const size_t digits = name.find_first_not_of(L"0123456789", 3);
-    if (digits > 3 && digits != std::wstring::npos && name[digits] == L'.') ++n;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return n;
-}
+int FilesIn(const std::wstring& folder) { return static_cast<int>(tb::OurTemporaryFiles(folder).size()); }
 
 // Conversions of these tests write into a temporary folder of their own, so that anything left
 // behind is seen.
@@ -280,45 +268,36 @@ TEST_F(ViewerTest, NextFileThatCannotBeRenderedKeepsPictureAndStatus) {
   plugin.ListCloseWindow(viewer);
 }
 
-// The context menu as it shows after a right click, read while it is open and then closed.
-struct ShownMenu {
-  std::vector<std::wstring> items;    // "text|flags" with g (greyed) and c (checked)
-  std::vector<std::wstring> reload;   // the submenu
-};
-ShownMenu g_menu;
+// A right click on the window, as the mouse gives it.
+void RightClick(HWND window) {
+  SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+  SendMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+}
 
-std::vector<std::wstring> MenuTexts(HMENU menu) {
+// The menu a right click on the window opens, read while it is open and then closed; empty when
+// no menu opened (the right click returned without one).
+tb::MenuSeen MenuAfterRightClick(HWND window) {
+  tb::MenuSeen seen;
+  tb::Drive([&] { RightClick(window); }, {tb::ReadMenu(&seen), tb::CloseMenu()});
+  return seen;
+}
+
+// The real menu against the viewer's own list of items, as the viewer builds it from that list:
+// captions with their shortcuts, separators, greyed and checked states, the reload submenu.
+std::vector<std::wstring> AsShown(const std::vector<pictara::TMenuItem>& items) {
   std::vector<std::wstring> out;
-  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-    wchar_t text[128] = {};
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 128;
-    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-    if (info.fType & MFT_SEPARATOR) {
+  for (const pictara::TMenuItem& item : items) {
+    if (item.Separator) {
       out.push_back(L"-");
       continue;
     }
-    std::wstring item = text;
-    if (info.fState & MFS_DISABLED) item += L"|g";
-    if (info.fState & MFS_CHECKED) item += L"|c";
-    out.push_back(item);
+    std::wstring text = tb::Widen(item.Caption);
+    if (!item.Shortcut.empty()) text += L"\t" + tb::Widen(item.Shortcut);
+    if (!item.Enabled) text += L"|g";
+    if (item.Checked) text += L"|c";
+    out.push_back(text);
   }
   return out;
-}
-
-void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR timer, DWORD) {
-  // The menu window can exist a moment before it shows its menu: read it only once it does.
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (!popup || !IsWindowVisible(popup)) return;
-  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
-  if (!menu) return;
-  KillTimer(nullptr, timer);
-  g_menu.items = MenuTexts(menu);
-  if (HMENU sub = GetSubMenu(menu, 3)) g_menu.reload = MenuTexts(sub);
-  EndMenu();
 }
 
 TEST_F(ViewerTest, RightClickOpensTheContextMenuWithItsItemsInOrder) {
@@ -337,76 +316,57 @@ TEST_F(ViewerTest, RightClickOpensTheContextMenuWithItsItemsInOrder) {
     HWND viewer = own.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
     ASSERT_NE(viewer, nullptr);
     tb::PumpMessages();
-    g_menu = {};
-    SetTimer(nullptr, 0, 50, &ReadOpenMenu);
     HWND box = ImageBoxOf(viewer);
-    SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-    SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-    EXPECT_EQ(g_menu.items,
+    tb::MenuSeen menu = MenuAfterRightClick(box);
+    EXPECT_EQ(menu.items,
               (std::vector<std::wstring>{L"Copy to Clipboard", L"Convert File...", L"-", L"Reload Image",
                                          L"Toggle Fit Image\tF", L"Background Color...",
                                          c.backgroundImage ? L"Background Image\tCtrl+B|c" : L"Background Image\tCtrl+B",
                                          L"Image Background Color...", L"Source...", L"-", L"Close"}));
-    EXPECT_EQ(g_menu.reload, (std::vector<std::wstring>{c.defaultEnabled ? L"Default Size" : L"Default Size|g",
+    EXPECT_EQ(menu.submenu, (std::vector<std::wstring>{c.defaultEnabled ? L"Default Size" : L"Default Size|g",
                                                         L"Original Size\tE", L"Screen Size\tS", L"Window Size\tW",
                                                         L"Fit Big\tB"}));
+    // The menu on the screen is the viewer's own list of items, built from it as it stands.
+    pictara::TPopupMenuState state;
+    state.DefaultSizeEnabled = c.defaultEnabled;
+    state.BackgroundImageChecked = c.backgroundImage;
+    const std::vector<pictara::TMenuItem> model = pictara::PopupMenuItems(state, pictara::TReloadMode::None, false);
+    EXPECT_EQ(menu.items, AsShown(model));
+    for (const pictara::TMenuItem& item : model)
+      if (!item.Items.empty()) EXPECT_EQ(menu.submenu, AsShown(item.Items));
     // A reload by its key checks its item.
     PressKey(viewer, 'W');
-    g_menu = {};
-    SetTimer(nullptr, 0, 50, &ReadOpenMenu);
-    SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-    SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-    ASSERT_EQ(g_menu.reload.size(), 5u);
-    EXPECT_EQ(g_menu.reload[3], L"Window Size\tW|c");
+    menu = MenuAfterRightClick(box);
+    ASSERT_EQ(menu.submenu.size(), 5u);
+    EXPECT_EQ(menu.submenu[3], L"Window Size\tW|c");
     own.ListCloseWindow(viewer);
   }
 }
 
-// Opens "Reload Image" with Shift held, then reads the submenu as it shows: it is filled when it
-// opens, so "Screen Double Size" appears only then.
-HMENU g_topMenu = nullptr;
-void CALLBACK ReadReloadSubmenu(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  // The item that opens a submenu ("Reload Image"), wherever it stands.
-  for (int i = 0; g_topMenu && i < GetMenuItemCount(g_topMenu); ++i)
-    if (HMENU sub = GetSubMenu(g_topMenu, i)) {
-      g_menu.reload = MenuTexts(sub);
-      break;
-    }
+void HoldShift(bool held) {
   BYTE state[256] = {};
   GetKeyboardState(state);
-  state[VK_SHIFT] = 0;
+  state[VK_SHIFT] = held ? 0x80 : 0;
   SetKeyboardState(state);
-  EndMenu();
-}
-void CALLBACK OpenReloadSubmenuWithShift(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (!popup) return;
-  KillTimer(nullptr, timer);
-  g_topMenu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
-  BYTE state[256] = {};
-  GetKeyboardState(state);
-  state[VK_SHIFT] = 0x80;
-  SetKeyboardState(state);
-  // "Copy to Clipboard", "Convert File...", then past the separator to "Reload Image".
-  for (int i = 0; i < 3; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-  PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);  // open its submenu
-  SetTimer(nullptr, 0, 300, &ReadReloadSubmenu);
 }
 
+// Opens "Reload Image" with Shift held, then reads the submenu as it shows: it is filled when it
+// opens, so "Screen Double Size" appears only then.
 TEST_F(ViewerTest, ReloadSubmenuShowsScreenDoubleSizeWhenOpenedWithShift) {
   tb::ListerWindow lister({.file = kShapes});
   HWND viewer = plugin.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
   ASSERT_NE(viewer, nullptr);
   tb::PumpMessages();
-  g_menu = {};
-  g_topMenu = nullptr;
-  SetTimer(nullptr, 0, 50, &OpenReloadSubmenuWithShift);
-  HWND box = ImageBoxOf(viewer);
-  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-  SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-  ASSERT_EQ(g_menu.reload.size(), 6u);
-  EXPECT_EQ(g_menu.reload[3], L"Screen Double Size");
+  tb::MenuSeen reload;
+  const tb::UiStep holdShiftAndOpen = [open = tb::OpenSubmenu()] {
+    if (!open()) return false;
+    HoldShift(true);
+    return true;
+  };
+  ASSERT_TRUE(tb::Drive([&] { RightClick(ImageBoxOf(viewer)); }, {holdShiftAndOpen, tb::ReadMenu(&reload, 1), tb::CloseMenu()}));
+  HoldShift(false);
+  ASSERT_EQ(reload.items.size(), 6u);
+  EXPECT_EQ(reload.items[3], L"Screen Double Size");
   plugin.ListCloseWindow(viewer);
 }
 
@@ -419,13 +379,8 @@ TEST_F(ViewerTest, RightClickOnTheBottomBarOpensNoMenu) {
   for (HWND w : Descendants(viewer))
     if (ClassOf(w) == L"PictaraPanel" && GetDlgCtrlID(w) == pictara::idPanInfo) info = w;
   ASSERT_NE(info, nullptr);
-  g_menu = {};
-  // An open menu would run its own message loop and so this timer, which reads and closes it.
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &ReadOpenMenu);
-  SendMessageW(info, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
-  SendMessageW(info, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
-  KillTimer(nullptr, timer);
-  EXPECT_TRUE(g_menu.items.empty());
+  // An open menu would be read and closed by the drive; the click returns without one.
+  EXPECT_TRUE(MenuAfterRightClick(info).items.empty());
   plugin.ListCloseWindow(viewer);
 }
 

@@ -1,7 +1,10 @@
 // A converter placed where the plug-in expects one (rsvg\rsvg-convert.exe,
 // ImageMagick_x64\convert.exe): runs the Linux program PICTARA_LINUX_PROGRAM through Wine with
 // the same arguments, Windows file names translated to Linux ones, and waits for it. So the code
-// under test starts a real converter exactly as it would on Windows.
+// under test starts a real converter exactly as it would on Windows. The Linux program is started
+// through setpriv with a parent-death signal: when the code under test ends this process with
+// TerminateProcess, the converter dies with it and stops writing, as a Windows converter would,
+// instead of running on unseen and writing its output after the test has looked for leftovers.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -41,7 +44,7 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return 91;
-  std::vector<std::string> args{PICTARA_LINUX_PROGRAM};
+  std::vector<std::string> args{"/usr/bin/setpriv", "--pdeathsig", "KILL", PICTARA_LINUX_PROGRAM};
   for (int i = 1; i < argc; ++i) {
     if (IsWindowsPath(argv[i])) {
       char* name = unixName(argv[i]);

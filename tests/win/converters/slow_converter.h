@@ -46,16 +46,7 @@ class SlowConverterTest : public PrivateTempTest {
     return false;
   }
 
-  int OutputsOfOurs() const {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Wide(Folder() + "svg*.png").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n;
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return n;
-  }
+  int OutputsOfOurs() const { return static_cast<int>(testbed::OurTemporaryFiles(Wide(Folder())).size()); }
 
   // A real press and release of Esc, as from the keyboard.
   static void PressEscape() {

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "platform/files.h"
 #include "base/utf.h"
 #include "render/convert.h"
+#include "testbed/testbed.h"
 
 namespace pictara::testing_support {
 
@@ -63,17 +63,7 @@ inline Size RasterSize(const std::string& name) {
   return {};
 }
 
-inline bool ProcessRunning(const wchar_t* exeName) {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL ok = Process32FirstW(snap, &entry); ok && !found; ok = Process32NextW(snap, &entry))
-    found = _wcsicmp(entry.szExeFile, exeName) == 0;
-  CloseHandle(snap);
-  return found;
-}
+inline bool ProcessRunning(const wchar_t* exeName) { return !testbed::ProcessesNamed(exeName).empty(); }
 
 // Waits (bounded) until no process of that name runs any more.
 inline bool WaitUntilGone(const wchar_t* exeName) {
@@ -122,14 +112,7 @@ class PrivateTempTest : public ::testing::Test {
   }
 
   static void ExpectNoFilesOfOurs(const std::wstring& folder) {
-    static const std::wregex ours(LR"(svg[0-9]+\..*)", std::regex::icase);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-      EXPECT_FALSE(std::regex_match(data.cFileName, ours)) << "left behind: " << Narrow(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    for (const std::wstring& name : testbed::OurTemporaryFiles(folder)) ADD_FAILURE() << "left behind: " << Narrow(name);
   }
 
   std::string Folder() const { return Narrow(folder_) + "\\"; }

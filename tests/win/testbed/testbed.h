@@ -252,10 +252,12 @@ ObjectCounts CountObjects();
 
 // ---- Message boxes -----------------------------------------------------------------------------
 
-// While it lives, every message box (or other standard dialog) shown on this thread is recorded and
-// answered with OK at once, so that a test never waits for a person.
+// While it lives, every message box shown on this thread is recorded and answered at once (OK, or
+// with Answer::Yes the Yes of a question), so that a test never waits for a person. The system's
+// other dialogs (colour, save) are left to the test's own steps (Drive).
 class MessageBoxWatcher {
  public:
+  enum class Answer { Ok, Yes };
   struct Box {
     HWND owner;
     std::wstring caption;
@@ -263,7 +265,7 @@ class MessageBoxWatcher {
     HICON icon;               // compare with LoadIconW(nullptr, IDI_WARNING) etc.
     int visibleButtons;
   };
-  MessageBoxWatcher();
+  explicit MessageBoxWatcher(Answer answer = Answer::Ok);
   ~MessageBoxWatcher();
   MessageBoxWatcher(const MessageBoxWatcher&) = delete;
   MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
@@ -271,9 +273,78 @@ class MessageBoxWatcher {
 
  private:
   static LRESULT CALLBACK CbtHook(int, WPARAM, LPARAM);
+  Answer answer_;
   HHOOK hook_ = nullptr;
   std::vector<Box> boxes_;
 };
+
+// ---- What the plug-in leaves behind ----------------------------------------------------------
+
+// Named like the plug-in's temporary files: "svg", digits, "." and an extension.
+bool IsOurTemporaryName(const std::wstring& name);
+// The plug-in's temporary files in `folder` (empty: the system's temporary folder, as TMP/TEMP
+// give it now).
+std::vector<std::wstring> OurTemporaryFiles(const std::wstring& folder = {});
+// Every entry of the folder (files and folders, "." and ".." left out).
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
+// Windows processes running the program of that name ("slow-convert.exe").
+std::vector<DWORD> ProcessesNamed(const std::wstring& exe);
+// A Windows path as Linux sees it (empty when not under Wine).
+std::string UnixPathOf(const std::wstring& windowsPath);
+// Linux processes whose command line contains `text` (a Linux path, say), each as
+// "pid: arguments": the Linux side of the converter bridge, which a test checks for converters
+// left running as it checks the Windows side.
+std::vector<std::string> LinuxProcessesMentioning(const std::string& text);
+
+// ---- Menus and modal windows, driven by their events -----------------------------------------
+
+// A user's steps through menus and modal windows (the system's dialogs and message boxes, our own
+// modal windows), taken inside their modal loops as things happen there: while Drive runs,
+// thread hooks give it a turn whenever a menu or dialog loop of this thread handles a message
+// (WH_MSGFILTER), a window of the thread is activated (WH_CBT), or a menu has been filled for
+// showing, a window shown, activated or focused, or a loop has gone idle (WH_CALLWNDPROCRET). Each turn
+// tries the next step; a step returns true when it has acted, false when what it needs is not
+// there yet. No timer paces the steps and windows are looked up on this thread only.
+using UiStep = std::function<bool()>;
+
+// Runs `action` (which opens a menu or a modal window and returns when it has closed) while the
+// steps are taken in order; true when every step was taken. A watchdog closes whatever is still
+// open after `limitMs` (the drive then fails): a failing test ends instead of waiting for a person.
+bool Drive(const std::function<void()>& action, std::vector<UiStep> steps, int limitMs = 30000);
+
+// True while the step runs from a modal loop's own message handling: the window that runs the
+// loop has finished opening (its focus is set, its first paint is on the way).
+bool InModalLoop();
+// The menu filled for showing most recently during the drive (a submenu once it has opened).
+HMENU ShownMenu();
+// Chooses the item of the shown menu that runs `command` with the arrow keys and Enter, as a user
+// does; its position is read from the menu itself. A command the menu lacks fails the drive.
+UiStep ChooseMenuCommand(UINT command);
+// Opens the shown menu's submenu with the arrow keys (Down to its item, then Right).
+UiStep OpenSubmenu();
+// What a menu showed: its items and those of its (first) submenu as they stand, as MenuTexts
+// gives them.
+struct MenuSeen {
+  std::vector<std::wstring> items;
+  std::vector<std::wstring> submenu;
+};
+// Reads a menu once it is on the screen: `level` 0 is the first menu the drive shows, 1 the
+// submenu opened from it.
+UiStep ReadMenu(MenuSeen* seen, size_t level = 0);
+// Ends the menu (with its submenus).
+UiStep CloseMenu();
+// Ends any menu and cancels or closes the modal windows of this thread.
+void CancelModalWindows();
+
+// The items of a menu in order: the caption ("text\tshortcut"), "|g" appended when greyed and "|c"
+// when checked, "-" for a separator.
+std::vector<std::wstring> MenuTexts(HMENU menu);
+// Top-level windows of this thread (menus and dialogs among them).
+std::vector<HWND> ThreadWindows();
+// A visible top-level window of this thread with the class name, or null.
+HWND ShownWindow(const wchar_t* cls);
+// The visible menu window of this thread that shows `menu`, or null.
+HWND MenuWindowOf(HMENU menu);
 
 // ---- A private copy of the plug-in -------------------------------------------------------------
 
