@@ -85,3 +85,48 @@ TEST(TestBed, PluginCopyCarriesItsOwnSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converter bridge stands for a Windows converter: when the plug-in ends it with
+// TerminateProcess, the Linux converter behind it must stop too, as a Windows converter would,
+// instead of writing its output after the test has looked for leftovers.
+TEST(TestBed, AConverterEndedWithTerminateProcessStopsOnTheLinuxSideToo) {
+  tb::TempFolder temp;
+  const std::wstring drawing = temp.Path() + L"heavy.svg";
+  const std::wstring output = temp.Path() + L"heavy.png";
+  // A blur over a big surface: seconds of work for rsvg-convert.
+  std::ofstream(drawing.c_str(), std::ios::binary)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><filter id=\"b\">"
+         "<feGaussianBlur stdDeviation=\"30\"/></filter><g filter=\"url(#b)\"><circle cx=\"50\" cy=\"50\" r=\"40\" "
+         "fill=\"red\"/><rect x=\"10\" y=\"10\" width=\"30\" height=\"70\" fill=\"blue\" opacity=\"0.5\"/></g></svg>";
+  std::wstring command = L"\"" + tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe\" -w 6000 -h 6000 \"" + drawing +
+                         L"\" -o \"" + output + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  const std::string linuxDrawing = tb::UnixPathOf(drawing);
+  ASSERT_FALSE(linuxDrawing.empty());
+  // The Linux converter has started (a process appears: looked for until it does).
+  bool started = false;
+  for (int i = 0; i < 2000 && !started; ++i) {
+    started = !tb::LinuxProcessesMentioning(linuxDrawing).empty();
+    if (!started && WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) break;
+  }
+  ASSERT_TRUE(started) << "the bridge started no converter";
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 0), WAIT_TIMEOUT) << "finished before it could be ended";
+  TerminateProcess(process.hProcess, 1);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The parent-death signal ends it at once; a converter left running would still be there.
+  std::vector<std::string> left = tb::LinuxProcessesMentioning(linuxDrawing);
+  for (int i = 0; i < 200 && !left.empty(); ++i) {
+    Sleep(10);
+    left = tb::LinuxProcessesMentioning(linuxDrawing);
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+}  // namespace
