@@ -168,7 +168,7 @@ TEST_F(SourceWindowTest, ShowsTheTextWithCaptionLineCountAndColours) {
     }
     HWND view = ChildOfClass(form, L"PictaraTextView");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(GetFocus(), view);
+    EXPECT_EQ(tb::LastFocused(), view) << "the text view has the keyboard focus";
     EXPECT_EQ(CopiedText(view), L"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\">\r\n"
                                 L"<rect id=\"r\" width=\"300\" height=\"400\" fill=\"#ccc\"/>\r\n</svg>");
     // Element names blue, attribute names red; Highlight turns them black, and back.

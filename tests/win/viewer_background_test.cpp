@@ -26,37 +26,11 @@ constexpr uint32_t kGrey = tb::Rgb(0xC8, 0xC8, 0xC8);
 constexpr uint32_t kWhite = tb::Rgb(0xFF, 0xFF, 0xFF);
 constexpr uint32_t kBlue = tb::Rgb(0, 0, 0xFF);
 
-BOOL CALLBACK CollectWindow(HWND w, LPARAM p) {
-  reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-  return TRUE;
-}
+using tb::ImageBoxOf;
 
-HWND ImageBoxOf(HWND viewer) {
-  std::vector<HWND> all;
-  EnumChildWindows(viewer, &CollectWindow, reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all) {
-    wchar_t name[64] = {};
-    GetClassNameW(w, name, 64);
-    if (std::wstring(name) == L"PictaraZoomImageBox") return w;
-  }
-  return nullptr;
-}
+void PressKey(HWND viewer, UINT key, std::initializer_list<int> held = {}) { tb::PressKey(ImageBoxOf(viewer), key, held); }
 
-void PressKey(HWND viewer, UINT key, std::initializer_list<int> held = {}) {
-  BYTE state[256] = {};
-  for (int k : held) state[k] = 0x80;
-  SetKeyboardState(state);
-  SendMessageW(ImageBoxOf(viewer), WM_KEYDOWN, key, 0);
-  BYTE none[256] = {};
-  SetKeyboardState(none);
-}
-
-std::string ReadText(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ReadText(const std::wstring& path) { return tb::ReadFileBytes(path); }
 
 // The colours of the drawing's transparent strip (rows 40..49), found from its opaque blue part.
 struct Strip {
@@ -88,9 +62,7 @@ Strip TransparentStrip(HWND viewer) {
   return strip;
 }
 
-std::string IniWithConverter(const std::string& more = "") {
-  return "[Setup]\r\nRSVGPath=" + tb::Narrow(tb::ProgramFolder()) + "rsvg\\rsvg-convert.exe\r\n" + more;
-}
+using tb::IniWithConverter;
 
 class ViewerBackgroundTest : public ::testing::Test {
  protected:
@@ -105,9 +77,10 @@ TEST_F(ViewerBackgroundTest, TAndCtrlBToggleTheChessboardAndWriteTheSettingsAtOn
     tb::Plugin plugin(copy.PluginPath());
     ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
     tb::MessageBoxWatcher boxes;
-    tb::ListerWindow lister({.file = kDrawing});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), 0);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(plugin, kDrawing);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     Strip off = TransparentStrip(viewer);
     ASSERT_TRUE(off.found);
     EXPECT_EQ(off.Count(kWhite), static_cast<int>(off.pixels.size())) << "white under the drawing";
@@ -124,7 +97,6 @@ TEST_F(ViewerBackgroundTest, TAndCtrlBToggleTheChessboardAndWriteTheSettingsAtOn
     EXPECT_NE(ReadText(copy.Folder() + L"Pictara.ini").find("BackgroundImage=0"), std::string::npos);
     EXPECT_EQ(TransparentStrip(viewer).Count(kGrey), 0);
     EXPECT_TRUE(boxes.Boxes().empty());
-    plugin.ListCloseWindow(viewer);
   }
 }
 
@@ -134,14 +106,14 @@ TEST_F(ViewerBackgroundTest, ChessboardFromTheStartInLightAndDark) {
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   for (int flags : {0, 128}) {
     SCOPED_TRACE(flags);
-    tb::ListerWindow lister({.file = kDrawing});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), flags);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(plugin, kDrawing, flags);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     const Strip strip = TransparentStrip(viewer);
     ASSERT_TRUE(strip.found);
     EXPECT_GT(strip.Count(kGrey), 0);
     EXPECT_EQ(strip.Count(kGrey) + strip.Count(kWhite), static_cast<int>(strip.pixels.size()));
-    plugin.ListCloseWindow(viewer);
   }
 }
 
@@ -171,9 +143,10 @@ TEST_F(ViewerBackgroundTest, ABackgroundPngBesideThePluginIsTiledABrokenOneGives
     tb::Plugin plugin(copy.PluginPath());
     ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
     tb::MessageBoxWatcher boxes;
-    tb::ListerWindow lister({.file = kDrawing});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), 0);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(plugin, kDrawing);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     const Strip strip = TransparentStrip(viewer);
     ASSERT_TRUE(strip.found);
     if (c.valid) {
@@ -182,7 +155,6 @@ TEST_F(ViewerBackgroundTest, ABackgroundPngBesideThePluginIsTiledABrokenOneGives
       EXPECT_EQ(strip.Count(kWhite), static_cast<int>(strip.pixels.size())) << "no tile: the colour under it";
     }
     EXPECT_TRUE(boxes.Boxes().empty());
-    plugin.ListCloseWindow(viewer);
   }
 }
 

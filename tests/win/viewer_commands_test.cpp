@@ -44,9 +44,7 @@ std::string ReadText(const std::wstring& path) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string IniWithConverter(const std::string& more = "") {
-  return "[Setup]\r\nRSVGPath=" + tb::Narrow(tb::ProgramFolder()) + "rsvg\\rsvg-convert.exe\r\n" + more;
-}
+using tb::IniWithConverter;
 
 // Screenshots for a person to look at, only when PICTARA_SCREENSHOT_DIR names a folder.
 void KeepScreenshot(HWND window, const std::wstring& name) {
@@ -196,15 +194,15 @@ bool EndsExactlyWithIend(const std::string& bytes) {
   return false;
 }
 
+// Files of ours in the temporary folder (the test's own, see the fixture).
 int OwnTemporaryFiles() { return static_cast<int>(tb::OurTemporaryFiles().size()); }
 
+// Each test has a temporary folder of its own as TMP/TEMP, so that the files of ours it counts
+// there are its own, whatever other test programs convert meanwhile.
 class ViewerCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    temp_ = tb::NewTempFolder(L"pictara-commands-");
-  }
-  void TearDown() override { tb::RemoveTree(temp_); }
-  std::wstring temp_;
+  tb::PrivateTemp privateTemp_{L"pictara-commands-"};
+  const std::wstring temp_ = privateTemp_.Path();
   tb::MessageBoxWatcher boxes_{tb::MessageBoxWatcher::Answer::Yes};
 };
 
@@ -230,10 +228,11 @@ TEST_F(ViewerCommandsTest, ColourDialogsFromTheMenuWriteTheChosenColourCancelCha
     tb::PluginCopy copy(IniWithConverter());
     tb::Plugin plugin(copy.PluginPath());
     ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-    tb::ListerWindow lister({.file = kDrawing});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), c.flags);
-    ASSERT_NE(viewer, nullptr);
-    tb::PumpMessages(300);
+    tb::ShownViewer shown(plugin, kDrawing, c.flags);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
+    tb::PumpMessages();
     const std::string before = ReadText(copy.Folder() + L"Pictara.ini");
     const uint32_t cornerBefore = tb::CaptureWindow(tb::ImageBoxOf(viewer)).Pixel(2, 2);
 
@@ -258,7 +257,6 @@ TEST_F(ViewerCommandsTest, ColourDialogsFromTheMenuWriteTheChosenColourCancelCha
     EXPECT_EQ(corner, c.boxColourChanges ? tb::FromColorRef(chosen) : cornerBefore);
     EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_TRUE(IsWindowEnabled(lister.Handle()));
-    plugin.ListCloseWindow(viewer);
   }
 }
 
@@ -319,14 +317,14 @@ TEST_F(ViewerCommandsTest, CopyToClipboardPlacesTheNaturalSizeBitmapAndTheExactP
     tb::PluginCopy copy(IniWithConverter(c.ini));
     tb::Plugin plugin(copy.PluginPath());
     ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-    tb::ListerWindow lister({.file = *c.file});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), c.file->c_str(), 0);
-    ASSERT_NE(viewer, nullptr);
-    tb::PumpMessages(100);
+    tb::ShownViewer shown(plugin, *c.file);
+    ASSERT_TRUE(shown);
+    HWND viewer = shown.Viewer();
+    tb::PumpMessages();
     EmptyTheClipboard();
 
     ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); }, {tb::ChooseMenuCommand(pictara::mcCopyToClipboard)}));
-    tb::PumpMessages(100);
+    tb::PumpMessages();
     EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "busy cursor reset";
 
@@ -350,7 +348,6 @@ TEST_F(ViewerCommandsTest, CopyToClipboardPlacesTheNaturalSizeBitmapAndTheExactP
         EXPECT_EQ(decoded->PixelAt(50, 45).a, 0) << "transparent strip";
       }
     }
-    plugin.ListCloseWindow(viewer);
   }
 }
 
@@ -358,10 +355,11 @@ TEST_F(ViewerCommandsTest, AClipboardHeldByAnotherProgramGivesTheErrorAndIsRelea
   tb::PluginCopy copy(IniWithConverter());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-  tb::ListerWindow lister({.file = kDrawing});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
-  tb::PumpMessages(100);
+  tb::ShownViewer shown(plugin, kDrawing);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
+  tb::PumpMessages();
 
   // Another program's thread opens the clipboard and keeps it until told to let go.
   HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -393,7 +391,6 @@ TEST_F(ViewerCommandsTest, AClipboardHeldByAnotherProgramGivesTheErrorAndIsRelea
   ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); }, {tb::ChooseMenuCommand(pictara::mcCopyToClipboard)}));
   EXPECT_EQ(ReadClipboard().bitmapWidth, 100);
   EXPECT_EQ(boxes_.Boxes().size(), 1u);
-  plugin.ListCloseWindow(viewer);
 }
 
 // ---- Convert File ---------------------------------------------------------------------------------
@@ -402,10 +399,11 @@ TEST_F(ViewerCommandsTest, ConvertFileWritesAPngFittedIntoTheChosenBoxWhateverTh
   tb::PluginCopy copy(IniWithConverter());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-  tb::ListerWindow lister({.file = kDrawing});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
-  tb::PumpMessages(100);
+  tb::ShownViewer shown(plugin, kDrawing);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
+  tb::PumpMessages();
   const int leftBefore = OwnTemporaryFiles();
 
   const std::wstring target = temp_ + L"big.jpg";
@@ -437,16 +435,16 @@ TEST_F(ViewerCommandsTest, ConvertFileWritesAPngFittedIntoTheChosenBoxWhateverTh
   EXPECT_EQ(header.height, 1920);
   EXPECT_EQ(OwnTemporaryFiles(), leftBefore) << "no temporary file left";
   EXPECT_TRUE(IsWindowEnabled(lister.Handle())) << "the viewer takes input again";
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerCommandsTest, ConvertFileCancelledInTheSizeDialogWritesNothing) {
   tb::PluginCopy copy(IniWithConverter());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-  tb::ListerWindow lister({.file = kDrawing});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kDrawing);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   const std::wstring target = temp_ + L"never.png";
   SizeDialogSeen seen;
   ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
@@ -455,7 +453,6 @@ TEST_F(ViewerCommandsTest, ConvertFileCancelledInTheSizeDialogWritesNothing) {
   EXPECT_FALSE(Exists(target));
   EXPECT_TRUE(boxes_.Boxes().empty());
   EXPECT_TRUE(IsWindowEnabled(lister.Handle()));
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerCommandsTest, ConvertFileFailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
@@ -466,9 +463,10 @@ TEST_F(ViewerCommandsTest, ConvertFileFailuresLeaveTheTargetAsItWasAndNoTemporar
                         (temp_ + L"rsvg-convert.exe").c_str(), FALSE));
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-  tb::ListerWindow lister({.file = kDrawing});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kDrawing);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   const int leftBefore = OwnTemporaryFiles();
 
   {
@@ -504,7 +502,6 @@ TEST_F(ViewerCommandsTest, ConvertFileFailuresLeaveTheTargetAsItWasAndNoTemporar
     EXPECT_EQ(OwnTemporaryFiles(), leftBefore);
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "busy cursor reset";
   }
-  plugin.ListCloseWindow(viewer);
 }
 
 // ---- Screenshots for a person to look at ---------------------------------------------------------
@@ -516,12 +513,12 @@ TEST_F(ViewerCommandsTest, ChessboardScreenshotsInLightAndDark) {
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   for (int flags : {0, tb::kShowFlagDarkMode}) {
-    tb::ListerWindow lister({.file = kDrawing});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kDrawing.c_str(), flags);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(plugin, kDrawing, flags);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     tb::PumpMessages(500);
     KeepScreenshot(lister.Handle(), flags ? L"chessboard-dark" : L"chessboard-light");
-    plugin.ListCloseWindow(viewer);
   }
 }
 

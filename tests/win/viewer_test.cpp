@@ -42,14 +42,7 @@ std::wstring StatusOf(HWND viewer) {
 
 // A key pressed in the viewer with the given modifiers held: the keyboard state of this thread is
 // what the viewer reads, so no focus is needed.
-void PressKey(HWND viewer, UINT key, std::initializer_list<int> held = {}) {
-  BYTE state[256] = {};
-  for (int k : held) state[k] = 0x80;
-  SetKeyboardState(state);
-  SendMessageW(ImageBoxOf(viewer), (state[VK_MENU] & 0x80) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
-  BYTE none[256] = {};
-  SetKeyboardState(none);
-}
+void PressKey(HWND viewer, UINT key, std::initializer_list<int> held = {}) { tb::PressKey(ImageBoxOf(viewer), key, held); }
 
 std::vector<WPARAM> KeysDown(const tb::ListerWindow& lister) { return lister.PostedKeys(); }
 
@@ -59,29 +52,12 @@ int FilesIn(const std::wstring& folder) { return static_cast<int>(tb::OurTempora
 // behind is seen.
 class ViewerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-    wchar_t old[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"TMP", old, MAX_PATH);
-    oldTmp_ = old;
-    GetEnvironmentVariableW(L"TEMP", old, MAX_PATH);
-    oldTemp_ = old;
-    temp_ = tb::NewTempFolder(L"pictara-viewer-");
-    SetEnvironmentVariableW(L"TMP", temp_.c_str());
-    SetEnvironmentVariableW(L"TEMP", temp_.c_str());
-  }
-  void TearDown() override {
-    EXPECT_EQ(FilesIn(temp_), 0) << "no raster file is left in the temporary folder";
-    SetEnvironmentVariableW(L"TMP", oldTmp_.c_str());
-    SetEnvironmentVariableW(L"TEMP", oldTemp_.c_str());
-    tb::RemoveTree(temp_);
-  }
+  void SetUp() override { ASSERT_TRUE(plugin.Loaded()) << plugin.Problem(); }
+  void TearDown() override { EXPECT_EQ(FilesIn(temp_), 0) << "no raster file is left in the temporary folder"; }
 
   tb::Plugin plugin;
-  std::wstring temp_;
-
- private:
-  std::wstring oldTmp_, oldTemp_;
+  tb::PrivateTemp privateTemp_{L"pictara-viewer-"};
+  const std::wstring temp_ = privateTemp_.Path();
 };
 
 TEST_F(ViewerTest, ListLoadShowsTheDrawingFittedInTheMiddleOfThePictureArea) {
@@ -92,9 +68,10 @@ TEST_F(ViewerTest, ListLoadShowsTheDrawingFittedInTheMiddleOfThePictureArea) {
   } const kCases[] = {{"light", 0, tb::Rgb(255, 255, 255)}, {"dark", 128, tb::Rgb(0x20, 0x20, 0x20)}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    tb::ListerWindow lister({.file = kSquare});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kSquare.c_str(), c.flags);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(plugin, kSquare, c.flags);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     HWND box = ImageBoxOf(viewer);
     ASSERT_NE(box, nullptr);
     RECT r{};
@@ -112,14 +89,14 @@ TEST_F(ViewerTest, ListLoadShowsTheDrawingFittedInTheMiddleOfThePictureArea) {
     const std::wstring status = StatusOf(viewer);
     EXPECT_EQ(status.rfind(L"100 x 100 x 8  (100%) / 100 x 100  -  square100.svg   (00:", 0), 0u) << tb::Narrow(status);
     EXPECT_EQ(lister.Caption(), L"Lister - [" + kSquare + L"]");
-    plugin.ListCloseWindow(viewer);
   }
 }
 
 TEST_F(ViewerTest, EscapeAndDigitsGoToTheListerShiftEscapeAndKeypadDigitsDoNot) {
-  tb::ListerWindow lister({.file = kShapes});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kShapes);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   tb::PumpMessages();
   lister.ClearPosted();
   PressKey(viewer, VK_ESCAPE, {VK_SHIFT});
@@ -135,13 +112,13 @@ TEST_F(ViewerTest, EscapeAndDigitsGoToTheListerShiftEscapeAndKeypadDigitsDoNot) 
   for (WPARAM digit = '0'; digit <= '9'; ++digit) expected.push_back(digit);
   expected.push_back(VK_ESCAPE);
   EXPECT_EQ(KeysDown(lister), expected);
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerTest, KeypadPlusAndMinusChangeTheScaleInTheStatusText) {
-  tb::ListerWindow lister({.file = kShapes});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kShapes);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   ASSERT_NE(StatusOf(viewer).find(L"(100%)"), std::wstring::npos) << tb::Narrow(StatusOf(viewer));
   PressKey(viewer, VK_ADD);
   const std::wstring zoomed = StatusOf(viewer);
@@ -155,14 +132,14 @@ TEST_F(ViewerTest, KeypadPlusAndMinusChangeTheScaleInTheStatusText) {
   EXPECT_NE(StatusOf(viewer).find(L"(100%)"), std::wstring::npos) << tb::Narrow(StatusOf(viewer));
   PressKey(viewer, 'F');
   EXPECT_EQ(StatusOf(viewer).find(L"(100%)"), std::wstring::npos) << tb::Narrow(StatusOf(viewer));
-  plugin.ListCloseWindow(viewer);
 }
 
 // The scale shown follows the fit when the host resizes the Lister (and the viewer with it).
 TEST_F(ViewerTest, ResizingTheListerUpdatesTheScaleShown) {
-  tb::ListerWindow lister({.file = kWide});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kWide.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kWide);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   auto scale = [&] {
     const std::wstring status = StatusOf(viewer);
     int w = 0, h = 0, bpp = 0, percent = 0;
@@ -178,7 +155,6 @@ TEST_F(ViewerTest, ResizingTheListerUpdatesTheScaleShown) {
   const int after = scale();
   EXPECT_GT(after, 0);
   EXPECT_LT(after, before);
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerTest, SpaceAndBackspaceWalkTheFolderSkippingABrokenFileAndTheCaptionFollows) {
@@ -189,9 +165,10 @@ TEST_F(ViewerTest, SpaceAndBackspaceWalkTheFolderSkippingABrokenFileAndTheCaptio
   ASSERT_TRUE(CopyFileW(kSquare.c_str(), c.c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(kShapes.c_str(), (folder.Path() + L"notes.txt").c_str(), FALSE));
 
-  tb::ListerWindow lister({.file = a});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), a.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, a);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   PressKey(viewer, VK_SPACE);
   EXPECT_EQ(lister.Caption(), L"Lister - [2/2, c.svg, " + c + L"]");
   EXPECT_NE(StatusOf(viewer).find(L"[2/2]  -  c.svg"), std::wstring::npos) << tb::Narrow(StatusOf(viewer));
@@ -201,16 +178,16 @@ TEST_F(ViewerTest, SpaceAndBackspaceWalkTheFolderSkippingABrokenFileAndTheCaptio
   EXPECT_EQ(lister.Caption(), L"Lister - [2/2, c.svg, " + c + L"]");
   PressKey(viewer, VK_RIGHT, {VK_CONTROL});
   EXPECT_EQ(lister.Caption(), L"Lister - [1/2, a.svg, " + a + L"]");
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerTest, FolderThatCannotBeListedIsReportedOnceAndTheNextPressHidesTheButtons) {
   std::wstring folder = tb::NewTempFolder(L"pictara-gone-");
   const std::wstring a = folder + L"a.svg";
   ASSERT_TRUE(CopyFileW(kShapes.c_str(), a.c_str(), FALSE));
-  tb::ListerWindow lister({.file = a});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), a.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, a);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   tb::RemoveTree(folder);
   tb::MessageBoxWatcher boxes;
   PressKey(viewer, VK_SPACE);
@@ -226,15 +203,15 @@ TEST_F(ViewerTest, FolderThatCannotBeListedIsReportedOnceAndTheNextPressHidesThe
   EXPECT_FALSE(IsWindowVisible(buttons));
   EXPECT_TRUE(IsWindow(viewer));
   EXPECT_EQ(StatusOf(viewer).rfind(L"320 x 200 x 8", 0), 0u) << "the picture stays";
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerTest, MiddleClickMaximisesAndRestoresAStandAloneListerOnly) {
   for (bool embedded : {false, true}) {
     SCOPED_TRACE(embedded ? "embedded" : "stand-alone");
-    tb::ListerWindow lister({.file = kShapes, .embedded = embedded});
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(plugin, kShapes, 0, {.file = kShapes, .embedded = embedded});
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     HWND box = ImageBoxOf(viewer);
     EXPECT_FALSE(IsZoomed(lister.TopLevel()));
     SendMessageW(box, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(10, 10));
@@ -245,14 +222,14 @@ TEST_F(ViewerTest, MiddleClickMaximisesAndRestoresAStandAloneListerOnly) {
     SendMessageW(box, WM_MBUTTONUP, 0, MAKELPARAM(10, 10));
     tb::PumpMessages();
     EXPECT_FALSE(IsZoomed(lister.TopLevel()));
-    plugin.ListCloseWindow(viewer);
   }
 }
 
 TEST_F(ViewerTest, NextFileThatCannotBeRenderedKeepsPictureAndStatus) {
-  tb::ListerWindow lister({.file = kSquare});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kSquare.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kSquare);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   const std::wstring status = StatusOf(viewer);
   HWND box = ImageBoxOf(viewer);
   tb::WaitForPixels(box, [](const tb::Screenshot& s) { return s.Pixel(s.width / 2, s.height / 2) == tb::Rgb(0xCC, 0x22, 0x00); });
@@ -265,7 +242,6 @@ TEST_F(ViewerTest, NextFileThatCannotBeRenderedKeepsPictureAndStatus) {
   // A file that renders replaces both.
   EXPECT_EQ(plugin.ListLoadNextW(lister.Handle(), viewer, kShapes.c_str(), 0), 0);
   EXPECT_EQ(StatusOf(viewer).rfind(L"320 x 200 x 8", 0), 0u) << tb::Narrow(StatusOf(viewer));
-  plugin.ListCloseWindow(viewer);
 }
 
 // A right click on the window, as the mouse gives it.
@@ -312,9 +288,10 @@ TEST_F(ViewerTest, RightClickOpensTheContextMenuWithItsItemsInOrder) {
                         "rsvg\\rsvg-convert.exe\r\n");
     tb::Plugin own(copy.PluginPath());
     ASSERT_TRUE(own.Loaded()) << own.Problem();
-    tb::ListerWindow lister({.file = kShapes});
-    HWND viewer = own.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
-    ASSERT_NE(viewer, nullptr);
+    tb::ShownViewer shown(own, kShapes);
+    ASSERT_TRUE(shown);
+    tb::ListerWindow& lister = shown.Lister();
+    HWND viewer = shown.Viewer();
     tb::PumpMessages();
     HWND box = ImageBoxOf(viewer);
     tb::MenuSeen menu = MenuAfterRightClick(box);
@@ -339,7 +316,6 @@ TEST_F(ViewerTest, RightClickOpensTheContextMenuWithItsItemsInOrder) {
     menu = MenuAfterRightClick(box);
     ASSERT_EQ(menu.submenu.size(), 5u);
     EXPECT_EQ(menu.submenu[3], L"Window Size\tW|c");
-    own.ListCloseWindow(viewer);
   }
 }
 
@@ -353,9 +329,10 @@ void HoldShift(bool held) {
 // Opens "Reload Image" with Shift held, then reads the submenu as it shows: it is filled when it
 // opens, so "Screen Double Size" appears only then.
 TEST_F(ViewerTest, ReloadSubmenuShowsScreenDoubleSizeWhenOpenedWithShift) {
-  tb::ListerWindow lister({.file = kShapes});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kShapes);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   tb::PumpMessages();
   tb::MenuSeen reload;
   const tb::UiStep holdShiftAndOpen = [open = tb::OpenSubmenu()] {
@@ -367,13 +344,13 @@ TEST_F(ViewerTest, ReloadSubmenuShowsScreenDoubleSizeWhenOpenedWithShift) {
   HoldShift(false);
   ASSERT_EQ(reload.items.size(), 6u);
   EXPECT_EQ(reload.items[3], L"Screen Double Size");
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerTest, RightClickOnTheBottomBarOpensNoMenu) {
-  tb::ListerWindow lister({.file = kShapes});
-  HWND viewer = plugin.ListLoadW(lister.Handle(), kShapes.c_str(), 0);
-  ASSERT_NE(viewer, nullptr);
+  tb::ShownViewer shown(plugin, kShapes);
+  ASSERT_TRUE(shown);
+  tb::ListerWindow& lister = shown.Lister();
+  HWND viewer = shown.Viewer();
   tb::PumpMessages();
   HWND info = nullptr;
   for (HWND w : Descendants(viewer))
@@ -381,7 +358,6 @@ TEST_F(ViewerTest, RightClickOnTheBottomBarOpensNoMenu) {
   ASSERT_NE(info, nullptr);
   // An open menu would be read and closed by the drive; the click returns without one.
   EXPECT_TRUE(MenuAfterRightClick(info).items.empty());
-  plugin.ListCloseWindow(viewer);
 }
 
 TEST_F(ViewerTest, TwoHundredOpenCloseCyclesLeaveNoWindowFileOrObjectBehind) {

@@ -127,3 +127,66 @@ void PluginCopy::WriteFile(const std::wstring& name, const std::string& bytes) c
 }
 
 }  // namespace pictara::testbed
+
+namespace pictara::testbed {
+
+std::string IniWithConverter(const std::string& more) {
+  return "[Setup]\r\nRSVGPath=" + Narrow(ProgramFolder()) + "rsvg\\rsvg-convert.exe\r\n" + more;
+}
+
+ShownViewer::ShownViewer(Plugin& plugin, const std::wstring& file, int flags, const ListerOptions& options)
+    : plugin_(plugin), lister_([&] {
+        ListerOptions withFile = options;
+        if (withFile.file.empty()) withFile.file = file;
+        return withFile;
+      }()) {
+  viewer_ = plugin_.ListLoadW(lister_.Handle(), file.c_str(), flags);
+  if (viewer_) lister_.SetViewer(viewer_);
+}
+
+ShownViewer::~ShownViewer() { Close(); }
+
+void ShownViewer::Close() {
+  if (viewer_ && IsWindow(viewer_)) plugin_.ListCloseWindow(viewer_);
+  viewer_ = nullptr;
+}
+
+HWND ShownViewer::Box() const { return ImageBoxOf(viewer_); }
+
+void PressKey(HWND window, UINT key, std::initializer_list<int> held) {
+  BYTE state[256] = {};
+  for (int k : held) state[k] = 0x80;
+  SetKeyboardState(state);
+  SendMessageW(window, (state[VK_MENU] & 0x80) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  std::string bytes;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+PrivateTemp::PrivateTemp(const wchar_t* prefix) : path_(NewTempFolder(prefix)) {
+  for (int i = 0; i < 2; ++i) {
+    const wchar_t* name = i == 0 ? L"TMP" : L"TEMP";
+    wchar_t old[32768] = {};
+    const DWORD n = GetEnvironmentVariableW(name, old, 32768);
+    old_[i] = std::wstring(old, n < 32768 ? n : 0);
+    SetEnvironmentVariableW(name, path_.c_str());
+  }
+}
+
+PrivateTemp::~PrivateTemp() {
+  SetEnvironmentVariableW(L"TMP", old_[0].c_str());
+  SetEnvironmentVariableW(L"TEMP", old_[1].c_str());
+  RemoveTree(path_);
+}
+
+}  // namespace pictara::testbed

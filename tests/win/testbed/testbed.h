@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,56 @@ class MessageBoxWatcher {
   std::vector<Box> boxes_;
 };
 
+// ---- A drawing on the screen -----------------------------------------------------------------
+
+// Settings that use the real rsvg-convert (the bridge beside the tests), then `more` (keys with
+// "\r\n" after each).
+std::string IniWithConverter(const std::string& more = "");
+
+// A drawing shown as the host shows it: a Lister window for the file (caption from `options.file`,
+// or the file) and the viewer the plug-in made in it with ListLoadW(`flags`). The viewer is closed
+// with ListCloseWindow when this goes, unless Close() or the test did so before.
+class ShownViewer {
+ public:
+  ShownViewer(Plugin& plugin, const std::wstring& file, int flags = 0, const ListerOptions& options = {});
+  ~ShownViewer();
+  ShownViewer(const ShownViewer&) = delete;
+  ShownViewer& operator=(const ShownViewer&) = delete;
+
+  explicit operator bool() const { return viewer_ != nullptr; }
+  HWND Viewer() const { return viewer_; }
+  HWND Box() const;  // the viewer's image box
+  ListerWindow& Lister() { return lister_; }
+  void Close();
+
+ private:
+  Plugin& plugin_;
+  ListerWindow lister_;
+  HWND viewer_ = nullptr;
+};
+
+// A key pressed in `window` with the given modifiers held (WM_SYSKEYDOWN with Alt): the keyboard
+// state of this thread is what the plug-in reads, so no focus is needed.
+void PressKey(HWND window, UINT key, std::initializer_list<int> held = {});
+
+// The whole file, or empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
+// A fresh temporary folder given to this process as TMP and TEMP while it lives (the plug-in's
+// temporary files go there); the old values come back and the folder goes at the end.
+class PrivateTemp {
+ public:
+  explicit PrivateTemp(const wchar_t* prefix = L"pictara-temp-");
+  ~PrivateTemp();
+  PrivateTemp(const PrivateTemp&) = delete;
+  PrivateTemp& operator=(const PrivateTemp&) = delete;
+  const std::wstring& Path() const { return path_; }  // with trailing backslash
+
+ private:
+  std::wstring path_;
+  std::wstring old_[2];
+};
+
 // ---- What the plug-in leaves behind ----------------------------------------------------------
 
 // Named like the plug-in's temporary files: "svg", digits, "." and an extension.
@@ -315,6 +366,10 @@ bool Drive(const std::function<void()>& action, std::vector<UiStep> steps, int l
 // True while the step runs from a modal loop's own message handling: the window that runs the
 // loop has finished opening (its focus is set, its first paint is on the way).
 bool InModalLoop();
+// The window of this thread that was given the keyboard focus last during the drive. Unlike
+// GetFocus, which is null while another program's window is in front, it tells where the plug-in
+// put the focus whatever other programs on the desktop do.
+HWND LastFocused();
 // The menu filled for showing most recently during the drive (a submenu once it has opened).
 HMENU ShownMenu();
 // Chooses the item of the shown menu that runs `command` with the arrow keys and Enter, as a user

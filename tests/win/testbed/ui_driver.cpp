@@ -16,6 +16,7 @@ struct DriveState {
   bool timedOut = false;
   bool failed = false;  // a step found the window it acts on without what it looks for
   bool inLoop = false;  // this turn comes from a modal loop handling a message
+  HWND focused = nullptr;  // the window of this thread that was given the keyboard focus last
   std::vector<HMENU> menus;  // menus filled for showing, in order (a submenu after its parent)
   std::vector<HHOOK> hooks;
 };
@@ -64,9 +65,12 @@ LRESULT CALLBACK AfterMessageHook(int code, WPARAM wParam, LPARAM lParam) {
         g_drive->menus.push_back(reinterpret_cast<HMENU>(call->wParam));
         TakeSteps();
         break;
+      case WM_SETFOCUS:
+        g_drive->focused = call->hwnd;
+        TakeSteps();
+        break;
       case WM_SHOWWINDOW:
       case WM_ACTIVATE:
-      case WM_SETFOCUS:
       case WM_ENTERIDLE:
         TakeSteps();
         break;
@@ -109,6 +113,8 @@ bool Drive(const std::function<void()>& action, std::vector<UiStep> steps, int l
   g_drive = outer;
   return !state.timedOut && !state.failed && state.next == state.steps.size();
 }
+
+HWND LastFocused() { return g_drive ? g_drive->focused : nullptr; }
 
 bool InModalLoop() { return g_drive && g_drive->inLoop; }
 
