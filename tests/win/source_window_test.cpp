@@ -73,14 +73,7 @@ std::wstring CopiedText(HWND view) {
   return out;
 }
 
-bool WriteBytes(const std::wstring& file, const std::string& bytes) {
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-  CloseHandle(h);
-  return ok;
-}
+bool WriteBytes(const std::wstring& file, const std::string& bytes) { return tb::WriteFileBytes(file, bytes); }
 
 // With PICTARA_SOURCE_SHOTS set to a folder, the window as it looks is saved there for a person to
 // look at.

@@ -173,6 +173,15 @@ std::string ReadFileBytes(const std::wstring& path) {
   return bytes;
 }
 
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
 PrivateTemp::PrivateTemp(const wchar_t* prefix) : path_(NewTempFolder(prefix)) {
   for (int i = 0; i < 2; ++i) {
     const wchar_t* name = i == 0 ? L"TMP" : L"TEMP";

@@ -313,6 +313,8 @@ void PressKey(HWND window, UINT key, std::initializer_list<int> held = {});
 
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+// Writes (or replaces) the file with exactly these bytes; false when that failed.
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
 // A fresh temporary folder given to this process as TMP and TEMP while it lives (the plug-in's
 // temporary files go there); the old values come back and the folder goes at the end.
