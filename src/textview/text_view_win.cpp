@@ -83,14 +83,14 @@ void TTextViewWin::MakeFonts() {
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     wcscpy_s(lf.lfFaceName, L"Courier New");
-    fonts_[i] = CreateFontIndirectW(&lf);
+    fonts_[i].Reset(CreateFontIndirectW(&lf));
   }
-  measureDc_ = CreateCompatibleDC(nullptr);
-  measureOld_ = SelectObject(measureDc_, fonts_[0]);
+  measureDc_.Create();
+  measureDc_.Select(fonts_[0].Get());
   TEXTMETRICW tm{};
-  GetTextMetricsW(measureDc_, &tm);
+  GetTextMetricsW(measureDc_.Get(), &tm);
   view_.rowHeight = std::max<int32_t>(1, tm.tmHeight);
-  HDC dc = measureDc_;
+  HDC dc = measureDc_.Get();
   widths_ = std::make_unique<TCharWidths>([dc](char32_t c) -> int32_t {
     SIZE size{};
     if (c < 0x10000) {
@@ -109,15 +109,8 @@ void TTextViewWin::MakeFonts() {
 }
 
 void TTextViewWin::FreeFonts() {
-  if (measureDc_) {
-    SelectObject(measureDc_, measureOld_);
-    DeleteDC(measureDc_);
-    measureDc_ = nullptr;
-  }
-  for (HFONT& f : fonts_) {
-    if (f) DeleteObject(f);
-    f = nullptr;
-  }
+  measureDc_.Reset();  // before the font selected into it
+  for (FontHandle& f : fonts_) f.Reset();
 }
 
 void TTextViewWin::TextChanged() {
@@ -219,19 +212,10 @@ void TTextViewWin::ShowCaret(const TSelection& sel) {
 void TTextViewWin::CopyToClipboard() {
   if (sel_.Empty() || !hwnd_) return;
   const std::u16string text = SelectedText(model_, sel_);
-  if (!OpenClipboard(hwnd_)) return;
-  EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    if (void* p = GlobalLock(mem)) {
-      memcpy(p, text.c_str(), bytes);
-      GlobalUnlock(mem);
-      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
-    } else {
-      GlobalFree(mem);
-    }
-  }
-  CloseClipboard();
+  ClipboardWriter clipboard(hwnd_);
+  if (!clipboard.Opened()) return;
+  clipboard.Empty();
+  clipboard.PlaceData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
 }
 
 void TTextViewWin::SelectAll() {
@@ -244,20 +228,12 @@ void TTextViewWin::OnWindowError(const std::exception& e) {
 }
 
 void TTextViewWin::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
-  const RECT& pr = ps.rcPaint;
-  const int w = pr.right - pr.left, h = pr.bottom - pr.top;
-  if (w <= 0 || h <= 0) {
-    EndPaint(hwnd_, &ps);
-    return;
-  }
   // Drawn off screen, then copied in one go: no flicker while scrolling.
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ oldBmp = SelectObject(mem, bmp);
-  SetViewportOrgEx(mem, -pr.left, -pr.top, nullptr);
-  HGDIOBJ oldFont = SelectObject(mem, fonts_[0]);
+  const BufferedPaint paint(hwnd_, BufferedPaint::Area::PaintRect);
+  HDC mem = paint.Dc();
+  if (!mem) return;
+  const RECT& pr = paint.PaintRect();
+  const SelectScope plainFont(mem, fonts_[0].Get());
 
   const COLORREF window = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
   const COLORREF selBack = GetSysColor(COLOR_HIGHLIGHT), selText = GetSysColor(COLOR_HIGHLIGHTTEXT);
@@ -299,7 +275,7 @@ void TTextViewWin::OnPaint() {
       if (chars.empty()) continue;
       const THighlighterAttribute* a = run.attribute;
       const TFontStyles style = a ? a->Style : 0;
-      SelectObject(mem, fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)]);
+      SelectObject(mem, fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)].Get());
       SetTextColor(mem, run.selected ? selText : (a ? ColourOr(a->Foreground, text) : text));
       SetBkColor(mem, run.selected ? selBack : (a ? ColourOr(a->Background, window) : window));
       RECT rc{startX, row.top, x, bottom};
@@ -314,7 +290,7 @@ void TTextViewWin::OnPaint() {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     fill(0, pr.top, view_.gutterWidth, pr.bottom, face);
     fill(view_.gutterWidth, pr.top, view_.TextLeft(), pr.bottom, window);
-    SelectObject(mem, fonts_[0]);
+    SelectObject(mem, fonts_[0].Get());
     SetTextColor(mem, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(mem, TRANSPARENT);
     SetTextAlign(mem, TA_RIGHT | TA_TOP);
@@ -328,13 +304,6 @@ void TTextViewWin::OnPaint() {
     SetBkMode(mem, OPAQUE);
   }
 
-  SetViewportOrgEx(mem, 0, 0, nullptr);
-  BitBlt(dc, pr.left, pr.top, w, h, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, oldFont);
-  SelectObject(mem, oldBmp);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  EndPaint(hwnd_, &ps);
 }
 
 void TTextViewWin::OnKeyDown(WPARAM key) {
@@ -394,11 +363,10 @@ void TTextViewWin::OnContextMenu(LPARAM lParam) {
     pt = {view_.TextLeft(), 0};
     ClientToScreen(hwnd_, &pt);
   }
-  HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (sel_.Empty() ? MF_GRAYED : 0), kCmdCopy, L"Copy");
-  AppendMenuW(menu, MF_STRING, kCmdSelectAll, L"Select All");
-  const UINT cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
-  DestroyMenu(menu);
+  const MenuHandle menu("Cannot create the context menu");
+  AppendMenuW(menu.Get(), MF_STRING | (sel_.Empty() ? MF_GRAYED : 0), kCmdCopy, L"Copy");
+  AppendMenuW(menu.Get(), MF_STRING, kCmdSelectAll, L"Select All");
+  const UINT cmd = TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
   if (cmd == kCmdCopy) CopyToClipboard();
   if (cmd == kCmdSelectAll) SelectAll();
 }

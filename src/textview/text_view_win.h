@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/geometry.h"
+#include "platform/window_win.h"
 #include "textview/highlight_cache.h"
 #include "textview/paint_plan.h"
 #include "textview/selection.h"
@@ -76,9 +77,8 @@ class TTextViewWin {
   Rect bounds_{};
   int controlId_ = 0;
   int fontHeight_ = -13;
-  HFONT fonts_[4] = {};  // plain, bold, italic, bold italic
-  HDC measureDc_ = nullptr;
-  HGDIOBJ measureOld_ = nullptr;
+  FontHandle fonts_[4];  // plain, bold, italic, bold italic
+  MemoryDc measureDc_;   // the plain font selected, for measuring
   int32_t digitWidth_ = 8;
   bool wordWrap_ = false;
   bool dragging_ = false;

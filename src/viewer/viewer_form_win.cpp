@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -54,86 +55,21 @@ void AppendMenuItems(HMENU menu, const std::vector<TMenuItem>& items, HMENU* sub
       info.fState = (item.Enabled ? MFS_ENABLED : MFS_DISABLED) | (item.Checked ? MFS_CHECKED : MFS_UNCHECKED);
       info.wID = item.Command;
       info.dwTypeData = text.data();
-      if (!item.Items.empty()) {
-        HMENU sub = CreatePopupMenu();
-        if (!sub) throw std::runtime_error("Cannot create the context menu");
-        AppendMenuItems(sub, item.Items, nullptr);
-        info.fMask |= MIIM_SUBMENU;
-        info.hSubMenu = sub;
-        if (submenu) *submenu = sub;
-      }
     }
-    if (!InsertMenuItemW(menu, position++, TRUE, &info)) {
-      if (info.hSubMenu) DestroyMenu(info.hSubMenu);
-      throw std::runtime_error("Cannot create the context menu");
+    std::optional<MenuHandle> sub;
+    if (!item.Separator && !item.Items.empty()) {
+      sub.emplace("Cannot create the context menu");
+      AppendMenuItems(sub->Get(), item.Items, nullptr);
+      info.fMask |= MIIM_SUBMENU;
+      info.hSubMenu = sub->Get();
+    }
+    if (!InsertMenuItemW(menu, position++, TRUE, &info)) throw std::runtime_error("Cannot create the context menu");
+    if (sub) {
+      // The menu owns its submenu from here on.
+      if (submenu) *submenu = sub->Get();
+      sub->Release();
     }
   }
-}
-
-class TMenuHandle {
- public:
-  TMenuHandle() : menu_(CreatePopupMenu()) {
-    if (!menu_) throw std::runtime_error("Cannot create the context menu");
-  }
-  ~TMenuHandle() { DestroyMenu(menu_); }
-  TMenuHandle(const TMenuHandle&) = delete;
-  TMenuHandle& operator=(const TMenuHandle&) = delete;
-  HMENU Get() const { return menu_; }
-
- private:
-  HMENU menu_;
-};
-
-class TGdiObject {
- public:
-  explicit TGdiObject(HGDIOBJ object = nullptr) : object_(object) {}
-  ~TGdiObject() { if (object_) DeleteObject(object_); }
-  TGdiObject(const TGdiObject&) = delete;
-  TGdiObject& operator=(const TGdiObject&) = delete;
-  void Reset(HGDIOBJ object) {
-    if (object_) DeleteObject(object_);
-    object_ = object;
-  }
-  HGDIOBJ Get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
-
-// Paints into a memory bitmap first, so that the bar never flickers while the host resizes it.
-class TBufferedPaint {
- public:
-  explicit TBufferedPaint(HWND window) : window_(window) {
-    target_ = BeginPaint(window_, &ps_);
-    GetClientRect(window_, &rect_);
-    memory_ = CreateCompatibleDC(target_);
-    bitmap_.Reset(CreateCompatibleBitmap(target_, rect_.right > 0 ? rect_.right : 1, rect_.bottom > 0 ? rect_.bottom : 1));
-    old_ = SelectObject(memory_, bitmap_.Get());
-  }
-  ~TBufferedPaint() {
-    BitBlt(target_, 0, 0, rect_.right, rect_.bottom, memory_, 0, 0, SRCCOPY);
-    SelectObject(memory_, old_);
-    DeleteDC(memory_);
-    EndPaint(window_, &ps_);
-  }
-  TBufferedPaint(const TBufferedPaint&) = delete;
-  TBufferedPaint& operator=(const TBufferedPaint&) = delete;
-  HDC Dc() const { return memory_; }
-  const RECT& Rect() const { return rect_; }
-
- private:
-  HWND window_;
-  PAINTSTRUCT ps_{};
-  HDC target_ = nullptr;
-  HDC memory_ = nullptr;
-  TGdiObject bitmap_;
-  HGDIOBJ old_ = nullptr;
-  RECT rect_{};
-};
-
-void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
-  TGdiObject brush(CreateSolidBrush(color));
-  FillRect(dc, &rect, static_cast<HBRUSH>(brush.Get()));
 }
 
 void MoveChild(HWND child, const Rect& r) {
@@ -242,22 +178,11 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     return *this;
   }
 
-  int ScreenPixelsPerInch() const override {
-    HDC screen = GetDC(nullptr);
-    int ppi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return ppi;
-  }
+  int ScreenPixelsPerInch() const override { return pictara::ScreenPixelsPerInch(); }
 
   void ApplyLayout(const TFormLayout& layout) override {
     layout_ = layout;
-    LOGFONTW lf{};
-    lf.lfHeight = -layout.FontHeight;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = DEFAULT_QUALITY;
-    wcscpy_s(lf.lfFaceName, L"Tahoma");
-    font_.Reset(CreateFontIndirectW(&lf));
+    font_ = CreateDialogFont(-layout.FontHeight);
     Relayout();
   }
 
@@ -452,7 +377,7 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
       ClientToScreen(imgMain_, &at);
     }
     std::vector<TMenuItem> items = form_.PopupMenuItems(GetKeyState(VK_SHIFT) < 0);
-    TMenuHandle menu;
+    MenuHandle menu("Cannot create the context menu");
     reloadSubmenu_ = nullptr;
     AppendMenuItems(menu.Get(), items, &reloadSubmenu_);
     const UINT command = static_cast<UINT>(
@@ -473,13 +398,13 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   static LRESULT CALLBACK GestureSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                               DWORD_PTR data) {
     if (message == WM_GESTURE) {
-      try {
-        auto* self = reinterpret_cast<TViewerWindow*>(data);
-        if (self->Gesture(reinterpret_cast<HGESTUREINFO>(lParam))) {
-          CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
-          return 0;
-        }
-      } catch (...) {
+      auto* self = reinterpret_cast<TViewerWindow*>(data);
+      bool handled = false;
+      RouteErrors([&] { handled = self->Gesture(reinterpret_cast<HGESTUREINFO>(lParam)); },
+                  [self](const std::exception& e) { self->OnWindowError(e); });
+      if (handled) {
+        CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
+        return 0;
       }
     } else if (message == WM_NCDESTROY) {
       RemoveWindowSubclass(window, &GestureSubclassProc, 1);
@@ -508,26 +433,28 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     return handled;
   }
 
+  // Painted off screen, so that the bar never flickers while the host resizes it.
   void PaintPanel(HWND panel) {
-    TBufferedPaint paint(panel);
+    BufferedPaint paint(panel, BufferedPaint::Area::Client);
+    if (!paint.Dc()) return;
     int id = GetDlgCtrlID(panel);
     COLORREF back = id == idScrollBox1 ? RGB(255, 255, 255) : ColorToRGB(look_.Color);
-    FillSolid(paint.Dc(), paint.Rect(), back);
+    FillSolid(paint.Dc(), paint.ClientRect(), back);
     if (id == idPanInfo) {
-      RECT r = paint.Rect();
-      HGDIOBJ oldFont = SelectObject(paint.Dc(), font_.Get());
+      RECT r = paint.ClientRect();
+      const SelectScope font(paint.Dc(), font_.Get());
       SetBkMode(paint.Dc(), TRANSPARENT);
       SetTextColor(paint.Dc(), ColorToRGB(look_.FontColor));
       std::wstring text = Wide(status_);
       DrawTextW(paint.Dc(), text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      SelectObject(paint.Dc(), oldFont);
     }
   }
 
   void PaintButton(HWND button, bool pressed) {
-    TBufferedPaint paint(button);
+    BufferedPaint paint(button, BufferedPaint::Area::Client);
     HDC dc = paint.Dc();
-    RECT r = paint.Rect();
+    if (!dc) return;
+    RECT r = paint.ClientRect();
     FillSolid(dc, r, ColorToRGB(look_.Color));
     if (!look_.FlatButtons) DrawEdge(dc, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     else if (pressed) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
@@ -541,13 +468,11 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     POINT tri[3];
     for (size_t i = 0; i < corners.size(); ++i) tri[i] = {corners[i].x, corners[i].y};
     COLORREF color = ColorToRGB(look_.FontColor);
-    TGdiObject brush(CreateSolidBrush(color));
-    TGdiObject pen(CreatePen(PS_SOLID, 1, color));
-    HGDIOBJ oldBrush = SelectObject(dc, brush.Get());
-    HGDIOBJ oldPen = SelectObject(dc, pen.Get());
+    const BrushHandle brush(CreateSolidBrush(color));
+    const PenHandle pen(CreatePen(PS_SOLID, 1, color));
+    const SelectScope useBrush(dc, brush.Get());
+    const SelectScope usePen(dc, pen.Get());
     Polygon(dc, tri, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
   }
 
   // The glyph keyed to the button face (KeyGlyphToFace).
@@ -561,23 +486,11 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     Guarded([&] { form_.sbtNextClick(sender); });
   }
 
-  // Runs a command of the viewer; an error escaping it is shown once, here, and never reaches the
-  // host's message loop.
+  // Runs a command of the viewer; an error escaping it is shown once, by the viewer's error report,
+  // and never reaches the host's message loop.
   template <typename Fn>
   void Guarded(Fn&& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      try {
-        form_.ApplicationEvents1Exception(e);
-      } catch (...) {
-      }
-    } catch (...) {
-      try {
-        form_.ApplicationEvents1Exception(std::runtime_error("unknown error"));
-      } catch (...) {
-      }
-    }
+    RouteErrors(fn, [this](const std::exception& e) { OnWindowError(e); });
   }
 
   static bool BusyCursorShown() { return g_busyDepth > 0; }
@@ -616,7 +529,7 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   TFormLayout layout_;
   Rect bounds_{};
   bool windowsMade_ = false;
-  TGdiObject font_;
+  FontHandle font_;
   std::string status_ = "Info";
   bool destroyedFromOutside_ = false;
   bool destroyingItself_ = false;
