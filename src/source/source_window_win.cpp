@@ -10,6 +10,7 @@
 
 #include "render/file_icon_win.h"
 #include "source/document_report.h"
+#include "source/source_form.h"
 #include "source/source_text.h"
 #include "source/xml_highlighter.h"
 #include "svginfo/svg_info.h"
@@ -63,11 +64,10 @@ class TfrmSource {
   void Relayout();
   void SetLinesCaption();
   bool FormKeyPress(wchar_t key);
-  void Close() { closed_ = true; }
+  void Close() { Run(TSourceCommand::Close); }
   void Command(int id);
-  void lblWordWrapClick();
-  void cbWordWrapClick();
-  void btHighlightClick();
+  // Applies the command to the state and the state to the window.
+  void Run(TSourceCommand command);
   void lblFormatClick();
   void btInfoClick();
   void PaintLabel(HWND label);
@@ -83,7 +83,7 @@ class TfrmSource {
   FontHandle font_, linkFont_;
   UniqueIcon icon_;
   bool destroying_ = false;
-  bool closed_ = false;
+  TSourceFormState state_;
 };
 
 namespace {
@@ -102,11 +102,8 @@ void TfrmSource::FormCreate() {
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  const int x = work.left + std::max(0, static_cast<int>((work.right - work.left - w) / 2));
-  const int y = work.top + std::max(0, static_cast<int>((work.bottom - work.top - h) / 2));
-  hwnd_ = kSourceFormClass.Create(this, style, nullptr, Rect::FromBounds(x, y, w, h), 0, L"Source",
-                                  WS_EX_CONTROLPARENT);
+  const Rect placement = CentredInWorkArea({frame.right - frame.left, frame.bottom - frame.top}, ToRect(work));
+  hwnd_ = kSourceFormClass.Create(this, style, nullptr, placement, 0, L"Source", WS_EX_CONTROLPARENT);
   if (!hwnd_) throw std::runtime_error("The source window cannot be created.");
 
   lblWordWrap = MakeLabel(L"Word Wrap", idWordWrap, layout_.labelLeft[0]);
@@ -132,7 +129,8 @@ void TfrmSource::FormCreate() {
   memoSQL.onError = onError_;
 
   SetSourceWindowColours(XmlHighlighter);
-  memoSQL.SetHighlighter(&XmlHighlighter);
+  memoSQL.SetHighlighter(state_.Highlight ? &XmlHighlighter : nullptr);
+  memoSQL.SetWordWrap(state_.WordWrap);
   ShowWindow(lblHighlight, SW_SHOW);
   Relayout();
 }
@@ -190,7 +188,7 @@ void TfrmSource::ShowModal(HWND owner) {
   ShowWindow(hwnd_, SW_SHOW);
   SetFocus(memoSQL.Handle());
   // Key preview: Escape closes the window wherever the focus is in it.
-  modal.Run(hwnd_, [this] { return closed_; }, [this] { FormKeyPress(27); });
+  modal.Run(hwnd_, [this] { return state_.Closed; }, [this] { FormKeyPress(27); });
   // The owner first, so that activation goes back to it and not to another program.
   modal.EndModal();
   if (hwnd_) {
@@ -202,28 +200,29 @@ void TfrmSource::ShowModal(HWND owner) {
 
 void TfrmSource::Command(int id) {
   switch (id) {
-    case idWordWrap: lblWordWrapClick(); break;
-    case idCbWordWrap: cbWordWrapClick(); break;
+    case idWordWrap:
+    case idCbWordWrap: Run(TSourceCommand::WordWrap); break;
     case idHighlight:
-    case idBtHighlight: btHighlightClick(); break;
-    case idFormat: lblFormatClick(); break;
+    case idBtHighlight: Run(TSourceCommand::Highlight); break;
+    case idFormat: Run(TSourceCommand::Format); break;
     case idInfo:
-    case idBtInfo: btInfoClick(); break;
-    case IDCANCEL: Close(); break;
+    case idBtInfo: Run(TSourceCommand::Info); break;
+    case IDCANCEL: Run(TSourceCommand::Close); break;
   }
 }
 
-void TfrmSource::lblWordWrapClick() {
-  const bool checked = SendMessageW(cbWordWrap, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  SendMessageW(cbWordWrap, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
-  cbWordWrapClick();
+void TfrmSource::Run(TSourceCommand command) {
+  const TSourceFormState before = state_;
+  state_ = ApplySourceCommand(state_, command);
+  if (command == TSourceCommand::Format) lblFormatClick();
+  if (command == TSourceCommand::Info) btInfoClick();
+  if (state_.WordWrap != before.WordWrap) {
+    // The hidden check box shows the state too, for tools that read it.
+    SendMessageW(cbWordWrap, BM_SETCHECK, state_.WordWrap ? BST_CHECKED : BST_UNCHECKED, 0);
+    memoSQL.SetWordWrap(state_.WordWrap);
+  }
+  if (state_.Highlight != before.Highlight) memoSQL.SetHighlighter(state_.Highlight ? &XmlHighlighter : nullptr);
 }
-
-void TfrmSource::cbWordWrapClick() {
-  memoSQL.SetWordWrap(SendMessageW(cbWordWrap, BM_GETCHECK, 0, 0) == BST_CHECKED);
-}
-
-void TfrmSource::btHighlightClick() { memoSQL.SetHighlighter(memoSQL.Highlighter() ? nullptr : &XmlHighlighter); }
 
 void TfrmSource::lblFormatClick() {
   TWaitCursor wait;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window_win.h"
+#include "textview/view_commands.h"
 
 namespace pictara {
 
@@ -166,12 +167,23 @@ int32_t TTextViewWin::MaxScrollX() const {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(0, width - view_.clientWidth), INT32_MAX / 2));
 }
 
+TScrollRange TTextViewWin::Range() const {
+  TScrollRange range;
+  range.rows = std::max<size_t>(1, layout_->RowCount());
+  range.pageRows = static_cast<size_t>(PageRows(view_));
+  range.maxScrollX = MaxScrollX();
+  range.pageWidth = std::max(1, view_.clientWidth - view_.TextLeft());
+  range.columnStep = digitWidth_ * 4;
+  return range;
+}
+
 void TTextViewWin::UpdateScrollBars() {
   if (!hwnd_) return;
-  const size_t rows = std::max<size_t>(1, layout_->RowCount());
-  const size_t page = static_cast<size_t>(PageRows(view_));
-  const size_t maxTop = rows > page ? rows - page : 0;
-  if (view_.topRow > maxTop) view_.topRow = maxTop;
+  const TScrollRange range = Range();
+  const size_t rows = range.rows;
+  const size_t page = range.pageRows;
+  const TScrollPos clamped = ClampScroll({view_.topRow, view_.scrollX}, range);
+  view_.topRow = clamped.topRow;
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -181,9 +193,9 @@ void TTextViewWin::UpdateScrollBars() {
   si.nPos = static_cast<int>(view_.topRow);
   SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
   if (!wordWrap_) {
-    const int32_t maxX = MaxScrollX();
-    view_.scrollX = std::min(view_.scrollX, maxX);
-    const int32_t textWidth = std::max(1, view_.clientWidth - view_.TextLeft());
+    const int32_t maxX = range.maxScrollX;
+    view_.scrollX = clamped.scrollX;
+    const int32_t textWidth = range.pageWidth;
     si.nMax = maxX + textWidth - 1;
     si.nPage = static_cast<UINT>(textWidth);
     si.nPos = view_.scrollX;
@@ -191,22 +203,18 @@ void TTextViewWin::UpdateScrollBars() {
   }
 }
 
-void TTextViewWin::ScrollTo(size_t topRow, int32_t scrollX) {
-  const size_t rows = std::max<size_t>(1, layout_->RowCount());
-  const size_t page = static_cast<size_t>(PageRows(view_));
-  topRow = std::min(topRow, rows > page ? rows - page : 0);
-  scrollX = std::clamp(scrollX, 0, MaxScrollX());
-  if (topRow == view_.topRow && scrollX == view_.scrollX) return;
-  view_.topRow = topRow;
-  view_.scrollX = scrollX;
+void TTextViewWin::ScrollTo(TScrollPos pos) {
+  pos = ClampScroll(pos, Range());
+  if (pos.topRow == view_.topRow && pos.scrollX == view_.scrollX) return;
+  view_.topRow = pos.topRow;
+  view_.scrollX = pos.scrollX;
   UpdateScrollBars();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TTextViewWin::ShowCaret(const TSelection& sel) {
   if (!hwnd_) return;
-  const TScrollPos pos = ScrollToShow(*layout_, view_, sel.caret);
-  ScrollTo(pos.topRow, pos.scrollX);
+  ScrollTo(ScrollToShow(*layout_, view_, sel.caret));
 }
 
 void TTextViewWin::CopyToClipboard() {
@@ -308,27 +316,14 @@ void TTextViewWin::OnPaint() {
 
 void TTextViewWin::OnKeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (ctrl && (key == 'A')) {
-    SelectAll();
-    return;
+  const TKeyCommand command = KeyCommand(static_cast<uint32_t>(key), ctrl);
+  switch (command.kind) {
+    case TKeyCommand::Kind::None: return;
+    case TKeyCommand::Kind::SelectAll: SelectAll(); return;
+    case TKeyCommand::Kind::Copy: CopyToClipboard(); return;
+    case TKeyCommand::Kind::Move: break;
   }
-  if (ctrl && (key == 'C' || key == VK_INSERT)) {
-    CopyToClipboard();
-    return;
-  }
-  TMoveKey move;
-  switch (key) {
-    case VK_LEFT: move = TMoveKey::Left; break;
-    case VK_RIGHT: move = TMoveKey::Right; break;
-    case VK_UP: move = TMoveKey::Up; break;
-    case VK_DOWN: move = TMoveKey::Down; break;
-    case VK_HOME: move = ctrl ? TMoveKey::DocStart : TMoveKey::Home; break;
-    case VK_END: move = ctrl ? TMoveKey::DocEnd : TMoveKey::End; break;
-    case VK_PRIOR: move = TMoveKey::PageUp; break;
-    case VK_NEXT: move = TMoveKey::PageDown; break;
-    default: return;
-  }
-  const TSelection next = MoveCaret(sel_, model_, *layout_, move, shift, PageRows(view_));
+  const TSelection next = MoveCaret(sel_, model_, *layout_, command.move, shift, PageRows(view_));
   if (!(next == sel_)) {
     sel_ = next;
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -337,24 +332,26 @@ void TTextViewWin::OnKeyDown(WPARAM key) {
 }
 
 void TTextViewWin::OnScroll(bool vertical, WORD code) {
-  const int bar = vertical ? SB_VERT : SB_HORZ;
-  const int64_t page = vertical ? PageRows(view_) : std::max(1, view_.clientWidth - view_.TextLeft());
-  const int64_t line = vertical ? 1 : digitWidth_ * 4;
-  int64_t pos = vertical ? static_cast<int64_t>(view_.topRow) : view_.scrollX;
+  TScrollBarCode command;
   switch (code) {
-    case SB_LINEUP: pos -= line; break;
-    case SB_LINEDOWN: pos += line; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
+    case SB_LINEUP: command = TScrollBarCode::LineUp; break;
+    case SB_LINEDOWN: command = TScrollBarCode::LineDown; break;
+    case SB_PAGEUP: command = TScrollBarCode::PageUp; break;
+    case SB_PAGEDOWN: command = TScrollBarCode::PageDown; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = TrackPos(hwnd_, bar); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = INT32_MAX; break;
+    case SB_THUMBPOSITION: command = TScrollBarCode::Thumb; break;
+    case SB_TOP: command = TScrollBarCode::Top; break;
+    case SB_BOTTOM: command = TScrollBarCode::Bottom; break;
     default: return;
   }
-  pos = std::max<int64_t>(0, pos);
-  if (vertical) ScrollTo(static_cast<size_t>(pos), view_.scrollX);
-  else ScrollTo(view_.topRow, static_cast<int32_t>(std::min<int64_t>(pos, INT32_MAX)));
+  const int thumb = command == TScrollBarCode::Thumb ? TrackPos(hwnd_, vertical ? SB_VERT : SB_HORZ) : 0;
+  ScrollTo(ScrollBarCommand({view_.topRow, view_.scrollX}, vertical, command, thumb, Range()));
+}
+
+void TTextViewWin::OnWheel(int delta) {
+  const TWheelScroll wheel = WheelCommand({view_.topRow, view_.scrollX}, wheelRest_, delta, Range());
+  wheelRest_ = wheel.rest;
+  ScrollTo(wheel.pos);
 }
 
 void TTextViewWin::OnContextMenu(LPARAM lParam) {
@@ -387,12 +384,7 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_VSCROLL: OnScroll(true, LOWORD(wParam)); return 0;
     case WM_HSCROLL: OnScroll(false, LOWORD(wParam)); return 0;
-    case WM_MOUSEWHEEL: {
-      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-      const int64_t top = static_cast<int64_t>(view_.topRow) - 3 * notches;
-      ScrollTo(static_cast<size_t>(std::max<int64_t>(0, top)), view_.scrollX);
-      return 0;
-    }
+    case WM_MOUSEWHEEL: OnWheel(GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(window);

@@ -13,6 +13,7 @@
 #include "render/wic_resize_win.h"
 #include "platform/window_win.h"
 #include "settings/settings.h"
+#include "viewer/arrow_press.h"
 #include "viewer/form_layout.h"
 #include "viewer/form_paint.h"
 #include "viewer/viewer_dialogs_win.h"
@@ -481,6 +482,8 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     if (KeyGlyphToFace(glyph, ColorToRGB(look_.Color), pixels)) DrawBitmap(dc, pixels, at.x, at.y);
   }
 
+  TArrowPress& PressOf(HWND button) { return GetDlgCtrlID(button) == idSbtPrev ? prevPress_ : nextPress_; }
+
   void ButtonClicked(HWND button) {
     TArrowButton sender = GetDlgCtrlID(button) == idSbtPrev ? TArrowButton::sbtPrev : TArrowButton::sbtNext;
     Guarded([&] { form_.sbtNextClick(sender); });
@@ -541,6 +544,7 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   HMENU reloadSubmenu_ = nullptr;
   Size scrollBoxSize_{-1, -1};
   Bitmap prevGlyph_, nextGlyph_;
+  TArrowPress prevPress_, nextPress_;
   TViewerDialogsWin dialogs_;
   // Last member: its window goes before the rest of the object.
   imagebox::ZoomImageBoxWindow zoom_;
@@ -628,19 +632,12 @@ LRESULT PanelWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM 
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A button pressed with the left mouse button and released over it is a click. The pressed look is
-// kept in the window's property list, so the button needs no state of its own.
+// A button pressed with the left mouse button and released over it is a click; the press state is
+// the button's TArrowPress, and the window holds the capture while the button is down.
 LRESULT SpeedButtonWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  constexpr wchar_t kPressed[] = L"PictaraPressed";
-  if (message == WM_NCDESTROY) {
-    RemovePropW(window, kPressed);
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  auto setPressed = [&](bool pressed) {
-    if ((GetPropW(window, kPressed) != nullptr) == pressed) return;
-    if (pressed) SetPropW(window, kPressed, reinterpret_cast<HANDLE>(1));
-    else RemovePropW(window, kPressed);
-    InvalidateRect(window, nullptr, FALSE);
+  TArrowPress& press = self->PressOf(window);
+  auto repaint = [&](bool changed) {
+    if (changed) InvalidateRect(window, nullptr, FALSE);
   };
   auto inside = [&] {
     RECT r{};
@@ -652,25 +649,25 @@ LRESULT SpeedButtonWndProcImpl(TViewerWindow* self, HWND window, UINT message, W
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      self->PaintButton(window, GetPropW(window, kPressed) != nullptr);
+      self->PaintButton(window, press.Pressed());
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(window);
-      setPressed(true);
+      repaint(press.Down());
       return 0;
     case WM_MOUSEMOVE:
-      if (GetCapture() == window) setPressed(inside());
+      repaint(press.Move(inside()));
       return 0;
     case WM_LBUTTONUP: {
-      bool click = GetCapture() == window && inside();
+      const TArrowPress::TRelease release = press.Up(inside());
       ReleaseCapture();
-      setPressed(false);
-      if (click) self->ButtonClicked(window);
+      repaint(release.changed);
+      if (release.click) self->ButtonClicked(window);
       return 0;
     }
     case WM_CAPTURECHANGED:
-      setPressed(false);
+      repaint(press.CaptureLost());
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
