@@ -266,13 +266,19 @@ void ModalLoop::Run(HWND window, const std::function<bool()>& done, const std::f
       break;
     }
     if (got < 0) break;
-    if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;  // a hook took it
+    // Every message is offered to the hooks once. IsDialogMessageW offers what it is given itself
+    // (and drops what a hook takes); what the loop handles before it is offered here.
     if (escape && (msg.hwnd == window || IsChild(window, msg.hwnd)) &&
         ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || (msg.message == WM_CHAR && msg.wParam == 27))) {
-      escape();
+      if (!CallMsgFilterW(&msg, MSGF_DIALOGBOX)) escape();
       continue;
     }
-    if (IsWindow(window) && IsDialogMessageW(window, &msg)) continue;
+    if (!IsWindow(window)) {
+      // Gone while the message waited: nothing to navigate, but the hooks still see it.
+      if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
+    } else if (IsDialogMessageW(window, &msg)) {
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

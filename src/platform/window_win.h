@@ -310,9 +310,10 @@ FontHandle CreateDialogFont(int height, bool underline = false);
 // A window of the plug-in shown modally over `owner`: while it lives the owner (when it was
 // enabled) takes no input, and it is enabled again when the loop ends, before the window goes,
 // so that the activation returns to it. Run() is the message loop, shaped as the system's own
-// dialog loop: every message is offered to the message-filter hooks (CallMsgFilterW with
-// MSGF_DIALOGBOX, as a system dialog's loop does), then to the dialog navigation (Tab, arrow
-// keys, Enter to the default button, Esc to IDCANCEL), then dispatched.
+// dialog loop: every message is offered once to the message-filter hooks (CallMsgFilterW with
+// MSGF_DIALOGBOX, as a system dialog's loop does; one a hook takes goes no further), then to the
+// dialog navigation (Tab, arrow keys, Enter to the default button, Esc to IDCANCEL), then
+// dispatched.
 class ModalLoop {
  public:
   explicit ModalLoop(HWND owner);

@@ -86,7 +86,8 @@ std::unique_ptr<TfmSVG> TfmSVG::CreateParented(const TViewerEnvironment& env, co
   try {
     view.ApplyLayout(ScaledFormLayout(view.ScreenPixelsPerInch()));
   } catch (...) {
-    // Swallowed on purpose: the designed layout stays (see above).
+    // Swallowed on purpose: the designed layout stays, and a viewer at the designed sizes is
+    // better than none.
   }
   view.SetBounds(PlaceOverLister(view.ListerGeometry(), env.Is64BitBuild));
 
