@@ -90,6 +90,7 @@ HWND __stdcall ListLoadW(HWND ParentWin, const wchar_t* FileToLoad, int ShowFlag
     if (!FileToLoad) return nullptr;
     return CreateViewerWindow(ParentWin, FromWide(FileToLoad), (ShowFlags & kShowFlagDarkMode) == kShowFlagDarkMode);
   } catch (...) {
+    // No exception crosses an export: the host is told "not shown" (or "no thumbnail").
     return nullptr;
   }
 }
@@ -100,6 +101,7 @@ HWND __stdcall ListLoad(HWND ParentWin, const char* FileToLoad, int ShowFlags) {
     std::wstring wide = FromAnsi(FileToLoad);
     return ListLoadW(ParentWin, wide.c_str(), ShowFlags);
   } catch (...) {
+    // No exception crosses an export: the host is told "not shown" (or "no thumbnail").
     return nullptr;
   }
 }
@@ -109,6 +111,7 @@ int __stdcall ListLoadNextW(HWND /*ParentWin*/, HWND ListWin, const wchar_t* Fil
     if (!FileToLoad) return 1;
     return LoadNextIntoViewer(ListWin, FromWide(FileToLoad)) ? 0 : 1;
   } catch (...) {
+    // No exception crosses an export: the host is told the file was not loaded.
     return 1;
   }
 }
@@ -119,6 +122,7 @@ int __stdcall ListLoadNext(HWND ParentWin, HWND ListWin, const char* FileToLoad,
     std::wstring wide = FromAnsi(FileToLoad);
     return ListLoadNextW(ParentWin, ListWin, wide.c_str(), ShowFlags);
   } catch (...) {
+    // No exception crosses an export: the host is told the file was not loaded.
     return 1;
   }
 }
@@ -139,6 +143,7 @@ HBITMAP __stdcall ListGetPreviewBitmapW(const wchar_t* FileToLoad, int width, in
     if (!Settings().ShowThumbnailsInTC || !FileToLoad) return nullptr;
     return PreviewBitmap(FromWide(FileToLoad), width, height);
   } catch (...) {
+    // No exception crosses an export: the host is told "not shown" (or "no thumbnail").
     return nullptr;
   }
 }
@@ -150,6 +155,7 @@ HBITMAP __stdcall ListGetPreviewBitmap(const char* FileToLoad, int width, int he
     std::wstring wide = FromAnsi(FileToLoad);
     return ListGetPreviewBitmapW(wide.c_str(), width, height, contentbuf, contentbuflen);
   } catch (...) {
+    // No exception crosses an export: the host is told "not shown" (or "no thumbnail").
     return nullptr;
   }
 }

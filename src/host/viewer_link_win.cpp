@@ -41,6 +41,8 @@ void TearDown(HWND window, TViewerLink* link) noexcept {
     if (IsWindow(window)) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(link->OldWndProc));
     delete link->Form;
   } catch (...) {
+    // Called while the host destroys its window or unloads the library: a viewer that fails
+    // to go quietly must not take the host down with it, and the link is freed regardless.
   }
   // The slot is not cleared: the window no longer exists (or is on its way out).
   delete link;
@@ -103,6 +105,7 @@ HWND CreateViewerWindow(HWND ParentWin, const std::string& FileName, bool DarkMo
     if (IsTopLevelWindow(ParentWin)) PostMessageW(window, WM_SETFOCUS, 0, 0);
     return window;
   } catch (...) {
+    // The host only learns that no viewer could be shown; no exception crosses the export.
     return nullptr;
   }
 }
@@ -164,6 +167,7 @@ void DestroyOwnedViewers() noexcept {
       try {
         delete v.Form;
       } catch (...) {
+        // The library is going away: the other viewers must still be freed.
       }
     }
   }

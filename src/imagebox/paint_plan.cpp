@@ -51,12 +51,6 @@ bool IsOverImage(ClientPoint p, const Rect& b, Size client) {
          p.x < client.width && p.y < client.height;
 }
 
-WheelSteps TakeWheelSteps(int32_t rest, int32_t delta, int32_t notch) {
-  const int64_t total = int64_t{rest} + delta;
-  const int64_t steps = notch > 0 ? total / notch : 0;  // toward zero: the rest keeps the sign
-  return {static_cast<int32_t>(steps), static_cast<int32_t>(total - steps * notch)};
-}
-
 MouseRoute RouteMouse(bool dragging, const MouseInput& input) {
   const bool left = input.button == MouseButton::Left;
   switch (input.event) {

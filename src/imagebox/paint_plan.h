@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/geometry.h"
+#include "base/wheel.h"
 #include "base/shift_state.h"
 #include "imagebox/zoom_geometry.h"
 
@@ -70,14 +71,7 @@ Rect DisplayInBox(const Rect& displayInImage, const Rect& imageBounds);
 // area (the bounds may reach beyond it).
 bool IsOverImage(ClientPoint p, const Rect& imageBounds, Size client);
 
-// Wheel deltas add up until they make whole notches (`notch`, 120 on Windows): small deltas of a
-// fine wheel or a touchpad are kept, not lost. Steps > 0 turn up (away from the user).
-struct WheelSteps {
-  int32_t steps = 0;
-  int32_t rest = 0;
-  friend bool operator==(const WheelSteps&, const WheelSteps&) = default;
-};
-WheelSteps TakeWheelSteps(int32_t rest, int32_t delta, int32_t notch = 120);
+// Wheel steps: TakeWheelSteps (base/wheel.h).
 
 // Where the box's mouse messages go. The box takes the capture at every press, so a drag goes on
 // outside it. A left press on the picture starts a drag of the picture: until the left button is

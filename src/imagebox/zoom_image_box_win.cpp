@@ -79,10 +79,7 @@ struct ZoomImageBoxWindow::Gdi {
   DibSection smooth;  // the finished smooth picture at the displayed size, 32-bit
   SmoothPaintKey smoothKey;
 
-  HFONT labelFont = nullptr;
-  ~Gdi() {
-    if (labelFont) DeleteObject(labelFont);
-  }
+  FontHandle labelFont;
 
   void ForgetPicture() {
     display.reset();
@@ -125,9 +122,9 @@ bool ZoomImageBoxWindow::Create(HWND parent, const RECT& bounds, int controlId) 
   ncm.cbSize = sizeof(ncm);
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) {
     ncm.lfMessageFont.lfWeight = FW_BOLD;
-    gdi_->labelFont = CreateFontIndirectW(&ncm.lfMessageFont);
+    gdi_->labelFont.Reset(CreateFontIndirectW(&ncm.lfMessageFont));
     if (label_ && gdi_->labelFont)
-      SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_->labelFont), FALSE);
+      SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_->labelFont.Get()), FALSE);
   }
   SyncBounds();
   return true;
@@ -229,10 +226,12 @@ void ZoomImageBoxWindow::SetLabelText(const std::string& utf8) {
   const std::wstring wide = Wide(utf8);
   SetWindowTextW(label_, wide.c_str());
   HDC dc = GetDC(label_);
-  HGDIOBJ old = SelectObject(dc, gdi_->labelFont ? gdi_->labelFont : GetStockObject(DEFAULT_GUI_FONT));
   SIZE size{};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  SelectObject(dc, old);
+  {
+    const SelectScope font(dc, gdi_->labelFont ? static_cast<HGDIOBJ>(gdi_->labelFont.Get())
+                                               : GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  }
   ReleaseDC(label_, dc);
   SetWindowPos(label_, HWND_TOP, 0, 0, size.cx, size.cy, SWP_NOACTIVATE);
 }
@@ -305,35 +304,13 @@ Rect ZoomImageBoxWindow::DisplayRect() const {
 }
 
 void ZoomImageBoxWindow::OnPaintMessage() {
-  // The update region is validated however the paint ends, or the window would be asked to paint
-  // again and again.
-  struct Painting {
-    HWND hwnd;
-    PAINTSTRUCT ps;
-    HDC dc;
-    explicit Painting(HWND h) : hwnd(h), ps{}, dc(BeginPaint(h, &ps)) {}
-    ~Painting() { EndPaint(hwnd, &ps); }
-  } painting(hwnd_);
-  const PAINTSTRUCT& ps = painting.ps;
-  HDC dc = painting.dc;
-  RECT rc;
-  GetClientRect(hwnd_, &rc);
+  // The whole client area is drawn into the kept buffer (the smooth paint's work is reused from
+  // it); the part to be painted is copied to the window when the scope ends.
   Gdi& g = *gdi_;
-  if (rc.right > 0 && rc.bottom > 0) {
-    if (g.back.width() != rc.right || g.back.height() != rc.bottom)
-      g.back.Create(rc.right, rc.bottom, 32);
-    if (g.back.valid()) {
-      PaintBox(ps.rcPaint);
-      BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-             ps.rcPaint.bottom - ps.rcPaint.top, g.back.dc(), ps.rcPaint.left, ps.rcPaint.top,
-             SRCCOPY);
-    } else {
-      // No memory for the buffer: at least the box colour.
-      HBRUSH brush = CreateSolidBrush(ToColorRef(color_));
-      FillRect(dc, &ps.rcPaint, brush);
-      DeleteObject(brush);
-    }
-  }
+  const BufferedPaint paint(hwnd_, g.back);
+  if (paint.ClientEmpty()) return;
+  if (paint.Dc()) PaintBox(paint.PaintRect());
+  else FillSolid(paint.WindowDc(), paint.PaintRect(), ToColorRef(color_));  // no memory for the buffer: at least the box colour
 }
 
 void ZoomImageBoxWindow::PaintNow() {
@@ -543,20 +520,11 @@ void ZoomImageBoxWindow::StartTimer() {
 // ---- Input -------------------------------------------------------------------------------------------
 
 void ZoomImageBoxWindow::Guard(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    ReportError(e);
-  } catch (...) {
-  }
+  RouteErrors(body, [this](const std::exception& e) { ReportError(e); });
 }
 
 void ZoomImageBoxWindow::ReportError(const std::exception& e) {
-  if (!OnError) return;
-  try {
-    OnError(e);
-  } catch (...) {
-  }
+  if (OnError) OnError(e);
 }
 
 void ZoomImageBoxWindow::OnWindowError(const std::exception& e) { ReportError(e); }

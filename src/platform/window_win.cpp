@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "base/utf.h"
@@ -144,6 +146,186 @@ uint8_t* DibSection::Bits() const {
 size_t DibSection::Stride() const {
   // DIB rows are padded to whole 32-bit words.
   return (static_cast<size_t>(width_) * static_cast<size_t>(bitsPerPixel_) + 31) / 32 * 4;
+}
+
+// ---- GDI objects, device contexts and menus --------------------------------------------------------
+
+bool MemoryDc::Create() {
+  Reset();
+  dc_ = CreateCompatibleDC(nullptr);
+  return dc_ != nullptr;
+}
+
+void MemoryDc::Reset() {
+  if (!dc_) return;
+  if (original_) SelectObject(dc_, original_);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  original_ = nullptr;
+}
+
+void MemoryDc::Select(HGDIOBJ object) {
+  if (!dc_ || !object) return;
+  HGDIOBJ old = SelectObject(dc_, object);
+  if (!original_) original_ = old;
+}
+
+void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
+  BrushHandle brush(CreateSolidBrush(colour));
+  FillRect(dc, &rect, brush.Get());
+}
+
+MenuHandle::MenuHandle(const char* failure) : menu_(CreatePopupMenu()) {
+  if (!menu_) throw std::runtime_error(failure);
+}
+
+MenuHandle::~MenuHandle() {
+  if (menu_) DestroyMenu(menu_);
+}
+
+// ---- Painting ---------------------------------------------------------------------------------------
+
+BufferedPaint::BufferedPaint(HWND window, Area area) : paint_(window) {
+  GetClientRect(window, &client_);
+  area_ = area == Area::Client ? client_ : paint_.PaintRect();
+  const int w = area_.right - area_.left, h = area_.bottom - area_.top;
+  if (w <= 0 || h <= 0 || !paint_.Dc()) return;
+  memory_ = CreateCompatibleDC(paint_.Dc());
+  if (!memory_) return;
+  bitmap_.Reset(CreateCompatibleBitmap(paint_.Dc(), w, h));
+  if (!bitmap_) {
+    DeleteDC(memory_);
+    memory_ = nullptr;
+    return;
+  }
+  old_ = SelectObject(memory_, bitmap_.Get());
+  // The buffer's top left corner is the area's: drawing goes on in client coordinates.
+  SetViewportOrgEx(memory_, -area_.left, -area_.top, nullptr);
+}
+
+BufferedPaint::BufferedPaint(HWND window, DibSection& buffer) : paint_(window), kept_(&buffer) {
+  GetClientRect(window, &client_);
+  area_ = paint_.PaintRect();
+  if (ClientEmpty()) return;
+  if (buffer.width() != client_.right || buffer.height() != client_.bottom) buffer.Create(client_.right, client_.bottom, 32);
+  memory_ = buffer.valid() ? buffer.dc() : nullptr;
+}
+
+BufferedPaint::~BufferedPaint() {
+  if (!memory_) return;
+  const int w = area_.right - area_.left, h = area_.bottom - area_.top;
+  if (kept_) {
+    // The kept buffer covers the client area: the painted part is copied from the same place.
+    if (kept_->valid()) BitBlt(paint_.Dc(), area_.left, area_.top, w, h, kept_->dc(), area_.left, area_.top, SRCCOPY);
+    return;
+  }
+  SetViewportOrgEx(memory_, 0, 0, nullptr);
+  BitBlt(paint_.Dc(), area_.left, area_.top, w, h, memory_, 0, 0, SRCCOPY);
+  SelectObject(memory_, old_);
+  DeleteDC(memory_);
+}
+
+// ---- Fonts and the screen ---------------------------------------------------------------------------
+
+int ScreenPixelsPerInch() {
+  HDC screen = GetDC(nullptr);
+  const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return ppi;
+}
+
+FontHandle CreateDialogFont(int height, bool underline) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfUnderline = underline ? TRUE : FALSE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = DEFAULT_QUALITY;
+  wcscpy_s(lf.lfFaceName, L"Tahoma");
+  return FontHandle(CreateFontIndirectW(&lf));
+}
+
+// ---- The modal loop --------------------------------------------------------------------------------
+
+ModalLoop::ModalLoop(HWND owner) : owner_(owner), reenable_(owner && IsWindowEnabled(owner)) {
+  if (reenable_) EnableWindow(owner_, FALSE);
+}
+
+void ModalLoop::EndModal() {
+  if (reenable_) EnableWindow(owner_, TRUE);
+  reenable_ = false;
+}
+
+void ModalLoop::Run(HWND window, const std::function<bool()>& done, const std::function<void()>& escape) {
+  MSG msg;
+  std::optional<WPARAM> quit;
+  while (IsWindow(window) && !done()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit = msg.wParam;
+      break;
+    }
+    if (got < 0) break;
+    // Every message is offered to the hooks once. IsDialogMessageW offers what it is given itself
+    // (and drops what a hook takes); what the loop handles before it is offered here.
+    if (escape && (msg.hwnd == window || IsChild(window, msg.hwnd)) &&
+        ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || (msg.message == WM_CHAR && msg.wParam == 27))) {
+      if (!CallMsgFilterW(&msg, MSGF_DIALOGBOX)) escape();
+      continue;
+    }
+    if (!IsWindow(window)) {
+      // Gone while the message waited: nothing to navigate, but the hooks still see it.
+      if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
+    } else if (IsDialogMessageW(window, &msg)) {
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (quit) PostQuitMessage(static_cast<int>(*quit));  // the program's own loop must see it too
+}
+
+// ---- The clipboard ----------------------------------------------------------------------------------
+
+namespace {
+constexpr int kClipboardOpenAttempts = 5;
+constexpr DWORD kClipboardRetryMs = 20;
+}  // namespace
+
+ClipboardWriter::ClipboardWriter(HWND owner) {
+  for (int attempt = 0; attempt < kClipboardOpenAttempts && !open_; ++attempt) {
+    if (attempt > 0) Sleep(kClipboardRetryMs);
+    open_ = OpenClipboard(owner) != 0;
+  }
+}
+
+void ClipboardWriter::Close() {
+  if (open_) CloseClipboard();
+  open_ = false;
+}
+
+ClipboardWriter::Result ClipboardWriter::PlaceData(UINT format, const void* bytes, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size);
+  if (!block) return Result::NoMemory;
+  void* data = GlobalLock(block);
+  if (!data) {
+    GlobalFree(block);
+    return Result::NoLock;
+  }
+  if (size) std::memcpy(data, bytes, size);
+  const bool accepted = SetClipboardData(format, block) != nullptr;
+  GlobalUnlock(block);
+  if (!accepted) {
+    GlobalFree(block);
+    return Result::Refused;
+  }
+  return Result::Placed;
+}
+
+bool ClipboardWriter::PlaceBitmap(BitmapHandle& bitmap) {
+  if (!bitmap || SetClipboardData(CF_BITMAP, bitmap.Get()) == nullptr) return false;
+  bitmap.Release();  // the clipboard's now
+  return true;
 }
 
 // ---- Window classes ----------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The one Win32 helper layer every window of the plug-in is written on: the plug-in's own module,
-// UTF-8 <-> UTF-16 at the call, the shift state, RECT <-> Rect, DIB sections, window texts, and
-// the window-class helper.
+// UTF-8 <-> UTF-16 at the call, the shift state, RECT <-> Rect, DIB sections, window texts, the
+// window-class helper, and the chores every window needs: owners for GDI objects, device contexts
+// and menus, painting (direct and off screen), the dialog font and the screen's density, the modal
+// loop, and the clipboard. No other file releases a GDI object, a menu or a paint itself.
 //
 // Window classes
 // --------------
@@ -54,10 +56,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/geometry.h"
 #include "base/picture.h"
@@ -145,6 +149,216 @@ class DibSection {
   int bitsPerPixel_ = 0;
 };
 
+// ---- GDI objects, device contexts and menus --------------------------------------------------------
+
+// Owns a GDI object (font, brush, pen, bitmap) and deletes it when it goes. Release() hands the
+// object on (to the clipboard, to the host) without deleting it.
+template <typename H>
+class GdiObject {
+ public:
+  GdiObject() = default;
+  explicit GdiObject(H object) : object_(object) {}
+  ~GdiObject() { Reset(); }
+  GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  GdiObject& operator=(GdiObject&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.object_, nullptr));
+    return *this;
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+
+  void Reset(H object = nullptr) {
+    if (object_) DeleteObject(object_);
+    object_ = object;
+  }
+  H Release() { return std::exchange(object_, nullptr); }
+  H Get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  H object_ = nullptr;
+};
+
+using FontHandle = GdiObject<HFONT>;
+using BrushHandle = GdiObject<HBRUSH>;
+using PenHandle = GdiObject<HPEN>;
+using BitmapHandle = GdiObject<HBITMAP>;
+
+// Selects an object into a device context for the length of a scope and puts the one it replaced
+// back at the end (an object must not be deleted while selected).
+class SelectScope {
+ public:
+  SelectScope(HDC dc, HGDIOBJ object) : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
+  ~SelectScope() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  SelectScope(const SelectScope&) = delete;
+  SelectScope& operator=(const SelectScope&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// A memory device context compatible with the screen (for measuring text); whatever was selected
+// into it is put back before it is deleted.
+class MemoryDc {
+ public:
+  MemoryDc() = default;
+  ~MemoryDc() { Reset(); }
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+
+  // A fresh context (the old one released); false when the system has none to give.
+  bool Create();
+  void Reset();
+  // Selects `object`, remembering the context's own object the first time.
+  void Select(HGDIOBJ object);
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HGDIOBJ original_ = nullptr;
+};
+
+// Fills a rectangle with a solid colour.
+void FillSolid(HDC dc, const RECT& rect, COLORREF colour);
+
+// Owns a popup menu. A submenu inserted into its parent belongs to the parent from then on:
+// Release() it.
+class MenuHandle {
+ public:
+  // A new empty popup menu; throws std::runtime_error with `failure` when none can be made.
+  explicit MenuHandle(const char* failure = "Cannot create the menu");
+  ~MenuHandle();
+  MenuHandle(const MenuHandle&) = delete;
+  MenuHandle& operator=(const MenuHandle&) = delete;
+  HMENU Get() const { return menu_; }
+  HMENU Release() { return std::exchange(menu_, nullptr); }
+
+ private:
+  HMENU menu_;
+};
+
+// ---- Painting ---------------------------------------------------------------------------------------
+
+// BeginPaint and EndPaint in one object: the update region is validated however the paint ends,
+// or the window would be asked to paint again and again.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  ~PaintScope() { EndPaint(window_, &ps_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  HDC Dc() const { return dc_; }
+  const RECT& PaintRect() const { return ps_.rcPaint; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
+// Off-screen painting: what the window paints goes into a memory bitmap and is copied to the
+// window in one go when the scope ends, so nothing flickers while the window is scrolled or
+// resized. Dc() draws in client coordinates whatever the buffer covers; it is null when there is
+// nothing to paint (an empty area) or no memory for a buffer, and then only the paint is ended.
+class BufferedPaint {
+ public:
+  enum class Area {
+    Client,     // a buffer of the whole client area
+    PaintRect,  // a buffer of the part to be painted only
+  };
+  BufferedPaint(HWND window, Area area);
+  // With the window's own buffer, kept between paints (made again here when the client area has
+  // another size): the part to be painted is copied from it. Drawing into it is the window's
+  // business; Dc() is its context.
+  BufferedPaint(HWND window, DibSection& buffer);
+  ~BufferedPaint();
+  BufferedPaint(const BufferedPaint&) = delete;
+  BufferedPaint& operator=(const BufferedPaint&) = delete;
+
+  HDC Dc() const { return memory_; }
+  // The window's own context, for painting without a buffer.
+  HDC WindowDc() const { return paint_.Dc(); }
+  const RECT& ClientRect() const { return client_; }
+  const RECT& PaintRect() const { return paint_.PaintRect(); }
+  // True when the client area is empty: nothing to paint at all.
+  bool ClientEmpty() const { return client_.right <= 0 || client_.bottom <= 0; }
+
+ private:
+  PaintScope paint_;
+  RECT client_{};
+  RECT area_{};
+  DibSection* kept_ = nullptr;
+  HDC memory_ = nullptr;
+  BitmapHandle bitmap_;
+  HGDIOBJ old_ = nullptr;
+};
+
+// ---- Fonts and the screen ---------------------------------------------------------------------------
+
+// The screen's pixels per inch (96 when it cannot be read): the designs are scaled by it.
+int ScreenPixelsPerInch();
+
+// The plug-in's dialog font (Tahoma, normal weight) with `height` as a LOGFONT height (negative:
+// the character height in pixels), underlined for links.
+FontHandle CreateDialogFont(int height, bool underline = false);
+
+// ---- The modal loop --------------------------------------------------------------------------------
+
+// A window of the plug-in shown modally over `owner`: while it lives the owner (when it was
+// enabled) takes no input, and it is enabled again when the loop ends, before the window goes,
+// so that the activation returns to it. Run() is the message loop, shaped as the system's own
+// dialog loop: every message is offered once to the message-filter hooks (CallMsgFilterW with
+// MSGF_DIALOGBOX, as a system dialog's loop does; one a hook takes goes no further), then to the
+// dialog navigation (Tab, arrow keys, Enter to the default button, Esc to IDCANCEL), then
+// dispatched.
+class ModalLoop {
+ public:
+  explicit ModalLoop(HWND owner);
+  ~ModalLoop() { EndModal(); }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+
+  // Runs until `done` is true or the window is gone. `escape`, when given, is called for Esc
+  // typed anywhere in the window (key preview) instead of the dialog navigation seeing it. A
+  // WM_QUIT ends the loop and is posted again for the program's own loop.
+  void Run(HWND window, const std::function<bool()>& done, const std::function<void()>& escape = {});
+  // Enables the owner again (the destructor does it otherwise).
+  void EndModal();
+
+ private:
+  HWND owner_;
+  bool reenable_;
+};
+
+// ---- The clipboard ----------------------------------------------------------------------------------
+
+// The clipboard opened for writing, closed when the object goes. Another program may hold the
+// clipboard for a moment (a clipboard viewer reading what was just placed): opening makes a few
+// short tries before giving up.
+class ClipboardWriter {
+ public:
+  enum class Result { Placed, NoMemory, NoLock, Refused };
+
+  explicit ClipboardWriter(HWND owner);
+  ~ClipboardWriter() { Close(); }
+  ClipboardWriter(const ClipboardWriter&) = delete;
+  ClipboardWriter& operator=(const ClipboardWriter&) = delete;
+
+  bool Opened() const { return open_; }
+  void Empty() { EmptyClipboard(); }
+  // A copy of the bytes under `format` (the clipboard must be open on this thread).
+  static Result PlaceData(UINT format, const void* bytes, size_t size);
+  // The bitmap as CF_BITMAP: the clipboard owns it once placed (released from `bitmap`).
+  bool PlaceBitmap(BitmapHandle& bitmap);
+  void Close();
+
+ private:
+  bool open_ = false;
+};
+
 // ---- Window classes --------------------------------------------------------------------------------
 
 class WindowClass {
@@ -181,30 +395,47 @@ T* ObjectOf(HWND window) {
 namespace window_detail {
 // Binds on WM_NCCREATE, unbinds on WM_NCDESTROY (the object is still returned for that message).
 void* BoundObject(HWND window, UINT message, LPARAM lParam);
-// Calls route, swallowing whatever it throws: the error route itself must not unwind either.
-template <typename Fn>
-void RouteError(Fn&& route) noexcept {
-  try {
-    route();
-  } catch (...) {
-  }
-}
 }  // namespace window_detail
 
+// ---- The error route ---------------------------------------------------------------------------------
+
+// Runs `body`; whatever it throws goes to `report` as a std::exception (anything else as "unknown
+// error"), and nothing unwinds further: not through the system's or the host's message loop. What
+// the report itself throws is dropped, as there is no one left to tell. Every window procedure and
+// every guard of the plug-in goes through here to its object's one error report.
+template <typename Body, typename Report>
+void RouteErrors(Body&& body, Report&& report) noexcept {
+  auto tell = [&](const std::exception& e) noexcept {
+    try {
+      report(e);
+    } catch (...) {
+      // The error report failed in turn: nothing is left that could show it.
+    }
+  };
+  try {
+    body();
+  } catch (const std::exception& e) {
+    tell(e);
+  } catch (...) {
+    tell(std::runtime_error("unknown error"));
+  }
+}
+
 // The window procedure of a class whose windows are bound to a T: messages go to (object->*Handler),
-// exceptions to object->OnWindowError.
+// exceptions to object->OnWindowError, and the message then to the default procedure.
 template <typename T, LRESULT (T::*Handler)(HWND, UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK BoundWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   T* self = static_cast<T*>(window_detail::BoundObject(window, message, lParam));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  try {
-    return (self->*Handler)(window, message, wParam, lParam);
-  } catch (const std::exception& e) {
-    window_detail::RouteError([&] { self->OnWindowError(e); });
-  } catch (...) {
-    window_detail::RouteError([&] { self->OnWindowError(std::runtime_error("unknown error")); });
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+  LRESULT result = 0;
+  bool failed = true;
+  RouteErrors(
+      [&] {
+        result = (self->*Handler)(window, message, wParam, lParam);
+        failed = false;
+      },
+      [&](const std::exception& e) { self->OnWindowError(e); });
+  return failed ? DefWindowProcW(window, message, wParam, lParam) : result;
 }
 
 }  // namespace pictara

@@ -49,6 +49,7 @@ std::optional<Bitmap> ThumbnailFromRaster(std::string bytes, bool isBmp, Size Re
     if (isBmp) return ReadBmp(bytes);
     return FromPng(std::move(bytes), RequestedSize);
   } catch (...) {
+    // Out of memory for a huge raster: no thumbnail, which the host answers with its own icon.
     return std::nullopt;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/window_win.h"
 #include "render/thumbnail.h"
 
 namespace pictara {
@@ -24,16 +25,13 @@ HBITMAP BitmapToDibSection(const Bitmap& bitmap) {
   for (size_t i = 0; i < colours; ++i)
     palette[i] = RGBQUAD{bitmap.palette[i].b, bitmap.palette[i].g, bitmap.palette[i].r, 0};
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits,
-                                 nullptr, 0);
-  if (!dib || !bits) {
-    if (dib) DeleteObject(dib);
-    return nullptr;
-  }
+  BitmapHandle dib(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits,
+                                    nullptr, 0));
+  if (!dib || !bits) return nullptr;
   // Our rows are padded exactly as the section's.
   std::memcpy(bits, bitmap.bits.data(), bitmap.Stride() * static_cast<size_t>(bitmap.height));
   GdiFlush();
-  return dib;
+  return dib.Release();  // the caller's (the host's, for a thumbnail) from here on
 }
 
 HBITMAP GetThumbnail(const std::string& FileName, Size RequestedSize, bool DontEnlarge) noexcept {
@@ -41,6 +39,7 @@ HBITMAP GetThumbnail(const std::string& FileName, Size RequestedSize, bool DontE
     std::optional<Bitmap> bitmap = MakeThumbnailBitmap(FileName, RequestedSize, DontEnlarge);
     return bitmap ? BitmapToDibSection(*bitmap) : nullptr;
   } catch (...) {
+    // No exception crosses the export: a thumbnail that cannot be made is simply none.
     return nullptr;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "render/file_icon_win.h"
 #include "source/document_report.h"
+#include "source/source_form.h"
 #include "source/source_text.h"
 #include "source/xml_highlighter.h"
 #include "svginfo/svg_info.h"
@@ -35,13 +36,6 @@ class TWaitCursor {
   HCURSOR old_;
 };
 
-int ScreenPixelsPerInch() {
-  HDC screen = GetDC(nullptr);
-  const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return ppi;
-}
-
 }  // namespace
 
 class TfrmSource {
@@ -49,8 +43,6 @@ class TfrmSource {
   explicit TfrmSource(TErrorRoute onError) : onError_(std::move(onError)) {}
   ~TfrmSource() {
     if (hwnd_) DestroyWindow(hwnd_);
-    if (font_) DeleteObject(font_);
-    if (linkFont_) DeleteObject(linkFont_);
   }
   TfrmSource(const TfrmSource&) = delete;
   TfrmSource& operator=(const TfrmSource&) = delete;
@@ -72,11 +64,10 @@ class TfrmSource {
   void Relayout();
   void SetLinesCaption();
   bool FormKeyPress(wchar_t key);
-  void Close() { closed_ = true; }
+  void Close() { Run(TSourceCommand::Close); }
   void Command(int id);
-  void lblWordWrapClick();
-  void cbWordWrapClick();
-  void btHighlightClick();
+  // Applies the command to the state and the state to the window.
+  void Run(TSourceCommand command);
   void lblFormatClick();
   void btInfoClick();
   void PaintLabel(HWND label);
@@ -89,10 +80,10 @@ class TfrmSource {
   TTextViewWin memoSQL;
   TXmlHighlighter XmlHighlighter;
   TSourceLayout layout_;
-  HFONT font_ = nullptr, linkFont_ = nullptr;
+  FontHandle font_, linkFont_;
   UniqueIcon icon_;
   bool destroying_ = false;
-  bool closed_ = false;
+  TSourceFormState state_;
 };
 
 namespace {
@@ -102,13 +93,8 @@ const WindowClass kLinkLabelClass{L"PictaraLinkLabel", &BoundWindowProc<TfrmSour
 
 void TfrmSource::FormCreate() {
   layout_ = SourceWindowLayout(ScreenPixelsPerInch());
-  LOGFONTW lf{};
-  lf.lfHeight = layout_.fontHeight;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  wcscpy_s(lf.lfFaceName, L"Tahoma");
-  font_ = CreateFontIndirectW(&lf);
-  lf.lfUnderline = TRUE;
-  linkFont_ = CreateFontIndirectW(&lf);
+  font_ = CreateDialogFont(layout_.fontHeight);
+  linkFont_ = CreateDialogFont(layout_.fontHeight, /*underline=*/true);
 
   // The client area of the design, centred on the screen.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
@@ -116,11 +102,8 @@ void TfrmSource::FormCreate() {
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  const int x = work.left + std::max(0, static_cast<int>((work.right - work.left - w) / 2));
-  const int y = work.top + std::max(0, static_cast<int>((work.bottom - work.top - h) / 2));
-  hwnd_ = kSourceFormClass.Create(this, style, nullptr, Rect::FromBounds(x, y, w, h), 0, L"Source",
-                                  WS_EX_CONTROLPARENT);
+  const Rect placement = CentredInWorkArea({frame.right - frame.left, frame.bottom - frame.top}, ToRect(work));
+  hwnd_ = kSourceFormClass.Create(this, style, nullptr, placement, 0, L"Source", WS_EX_CONTROLPARENT);
   if (!hwnd_) throw std::runtime_error("The source window cannot be created.");
 
   lblWordWrap = MakeLabel(L"Word Wrap", idWordWrap, layout_.labelLeft[0]);
@@ -135,7 +118,7 @@ void TfrmSource::FormCreate() {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(idBtHighlight)), PluginModule(), nullptr);
   btInfo = CreateWindowExW(0, L"BUTTON", L"Info", WS_CHILD | BS_PUSHBUTTON, 0, 0, 10, 10, hwnd_,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(idBtInfo)), PluginModule(), nullptr);
-  for (HWND c : {lblLines, cbWordWrap, btHighlight, btInfo}) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
+  for (HWND c : {lblLines, cbWordWrap, btHighlight, btInfo}) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), 0);
 
   // The text view, below the strip; Escape typed in it closes the window.
   const Size client = ClientSize(hwnd_);
@@ -146,17 +129,19 @@ void TfrmSource::FormCreate() {
   memoSQL.onError = onError_;
 
   SetSourceWindowColours(XmlHighlighter);
-  memoSQL.SetHighlighter(&XmlHighlighter);
+  memoSQL.SetHighlighter(state_.Highlight ? &XmlHighlighter : nullptr);
+  memoSQL.SetWordWrap(state_.WordWrap);
   ShowWindow(lblHighlight, SW_SHOW);
   Relayout();
 }
 
 HWND TfrmSource::MakeLabel(const wchar_t* caption, int id, int left) {
   HDC dc = GetDC(hwnd_);
-  HGDIOBJ old = SelectObject(dc, linkFont_);
   SIZE size{};
-  GetTextExtentPoint32W(dc, caption, static_cast<int>(wcslen(caption)), &size);
-  SelectObject(dc, old);
+  {
+    const SelectScope font(dc, linkFont_.Get());
+    GetTextExtentPoint32W(dc, caption, static_cast<int>(wcslen(caption)), &size);
+  }
   ReleaseDC(hwnd_, dc);
   // A pixel of room each side for the focus rectangle.
   return kLinkLabelClass.Create(this, WS_CHILD | WS_VISIBLE | WS_TABSTOP, hwnd_,
@@ -199,66 +184,45 @@ void TfrmSource::ShowModal(HWND owner) {
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   // Stays above the viewer's window.
   if (top) SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(top));
-  const bool reenable = top && IsWindowEnabled(top);
-  if (top) EnableWindow(top, FALSE);
+  ModalLoop modal(top);
   ShowWindow(hwnd_, SW_SHOW);
   SetFocus(memoSQL.Handle());
-  MSG msg;
-  std::optional<WPARAM> quit;
-  while (!closed_ && hwnd_) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = msg.wParam;
-      break;
-    }
-    if (got < 0) break;
-    // Message-filter hooks see this loop as they see a system dialog's.
-    if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
-    // Key preview: Escape closes the window wherever the focus is in it.
-    const bool ours = msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd);
-    if (ours && ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || (msg.message == WM_CHAR && msg.wParam == 27))) {
-      FormKeyPress(27);
-      continue;
-    }
-    if (!IsDialogMessageW(hwnd_, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  // Key preview: Escape closes the window wherever the focus is in it.
+  modal.Run(hwnd_, [this] { return state_.Closed; }, [this] { FormKeyPress(27); });
   // The owner first, so that activation goes back to it and not to another program.
-  if (reenable) EnableWindow(top, TRUE);
+  modal.EndModal();
   if (hwnd_) {
     ShowWindow(hwnd_, SW_HIDE);
     DestroyWindow(hwnd_);
   }
   if (top) SetActiveWindow(top);
-  if (quit) PostQuitMessage(static_cast<int>(*quit));
 }
 
 void TfrmSource::Command(int id) {
   switch (id) {
-    case idWordWrap: lblWordWrapClick(); break;
-    case idCbWordWrap: cbWordWrapClick(); break;
+    case idWordWrap:
+    case idCbWordWrap: Run(TSourceCommand::WordWrap); break;
     case idHighlight:
-    case idBtHighlight: btHighlightClick(); break;
-    case idFormat: lblFormatClick(); break;
+    case idBtHighlight: Run(TSourceCommand::Highlight); break;
+    case idFormat: Run(TSourceCommand::Format); break;
     case idInfo:
-    case idBtInfo: btInfoClick(); break;
-    case IDCANCEL: Close(); break;
+    case idBtInfo: Run(TSourceCommand::Info); break;
+    case IDCANCEL: Run(TSourceCommand::Close); break;
   }
 }
 
-void TfrmSource::lblWordWrapClick() {
-  const bool checked = SendMessageW(cbWordWrap, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  SendMessageW(cbWordWrap, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
-  cbWordWrapClick();
+void TfrmSource::Run(TSourceCommand command) {
+  const TSourceFormState before = state_;
+  state_ = ApplySourceCommand(state_, command);
+  if (command == TSourceCommand::Format) lblFormatClick();
+  if (command == TSourceCommand::Info) btInfoClick();
+  if (state_.WordWrap != before.WordWrap) {
+    // The hidden check box shows the state too, for tools that read it.
+    SendMessageW(cbWordWrap, BM_SETCHECK, state_.WordWrap ? BST_CHECKED : BST_UNCHECKED, 0);
+    memoSQL.SetWordWrap(state_.WordWrap);
+  }
+  if (state_.Highlight != before.Highlight) memoSQL.SetHighlighter(state_.Highlight ? &XmlHighlighter : nullptr);
 }
-
-void TfrmSource::cbWordWrapClick() {
-  memoSQL.SetWordWrap(SendMessageW(cbWordWrap, BM_GETCHECK, 0, 0) == BST_CHECKED);
-}
-
-void TfrmSource::btHighlightClick() { memoSQL.SetHighlighter(memoSQL.Highlighter() ? nullptr : &XmlHighlighter); }
 
 void TfrmSource::lblFormatClick() {
   TWaitCursor wait;
@@ -315,20 +279,20 @@ LRESULT TfrmSource::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 void TfrmSource::PaintLabel(HWND label) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(label, &ps);
+  const PaintScope paint(label);
+  HDC dc = paint.Dc();
   RECT rc;
   GetClientRect(label, &rc);
   FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
   wchar_t text[64] = {};
   GetWindowTextW(label, text, 64);
-  HGDIOBJ old = SelectObject(dc, linkFont_);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kLinkColour);
-  TextOutW(dc, 1, 1, text, static_cast<int>(wcslen(text)));
-  SelectObject(dc, old);
+  {
+    const SelectScope font(dc, linkFont_.Get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kLinkColour);
+    TextOutW(dc, 1, 1, text, static_cast<int>(wcslen(text)));
+  }
   if (GetFocus() == label && !(SendMessageW(label, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) DrawFocusRect(dc, &rc);
-  EndPaint(label, &ps);
 }
 
 LRESULT TfrmSource::OnLabelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -227,6 +227,7 @@ bool ReadSvgInfo(std::string_view stream, TSVGInfo& info) {
     CalcSvgPixelSize(info, 96);
     return true;
   } catch (...) {
+    // Out of memory reading a huge document: the size is simply not known, as for a broken file.
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window_win.h"
+#include "textview/view_commands.h"
 
 namespace pictara {
 
@@ -83,14 +84,14 @@ void TTextViewWin::MakeFonts() {
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     wcscpy_s(lf.lfFaceName, L"Courier New");
-    fonts_[i] = CreateFontIndirectW(&lf);
+    fonts_[i].Reset(CreateFontIndirectW(&lf));
   }
-  measureDc_ = CreateCompatibleDC(nullptr);
-  measureOld_ = SelectObject(measureDc_, fonts_[0]);
+  measureDc_.Create();
+  measureDc_.Select(fonts_[0].Get());
   TEXTMETRICW tm{};
-  GetTextMetricsW(measureDc_, &tm);
+  GetTextMetricsW(measureDc_.Get(), &tm);
   view_.rowHeight = std::max<int32_t>(1, tm.tmHeight);
-  HDC dc = measureDc_;
+  HDC dc = measureDc_.Get();
   widths_ = std::make_unique<TCharWidths>([dc](char32_t c) -> int32_t {
     SIZE size{};
     if (c < 0x10000) {
@@ -109,15 +110,8 @@ void TTextViewWin::MakeFonts() {
 }
 
 void TTextViewWin::FreeFonts() {
-  if (measureDc_) {
-    SelectObject(measureDc_, measureOld_);
-    DeleteDC(measureDc_);
-    measureDc_ = nullptr;
-  }
-  for (HFONT& f : fonts_) {
-    if (f) DeleteObject(f);
-    f = nullptr;
-  }
+  measureDc_.Reset();  // before the font selected into it
+  for (FontHandle& f : fonts_) f.Reset();
 }
 
 void TTextViewWin::TextChanged() {
@@ -173,12 +167,23 @@ int32_t TTextViewWin::MaxScrollX() const {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(0, width - view_.clientWidth), INT32_MAX / 2));
 }
 
+TScrollRange TTextViewWin::Range() const {
+  TScrollRange range;
+  range.rows = std::max<size_t>(1, layout_->RowCount());
+  range.pageRows = static_cast<size_t>(PageRows(view_));
+  range.maxScrollX = MaxScrollX();
+  range.pageWidth = std::max(1, view_.clientWidth - view_.TextLeft());
+  range.columnStep = digitWidth_ * 4;
+  return range;
+}
+
 void TTextViewWin::UpdateScrollBars() {
   if (!hwnd_) return;
-  const size_t rows = std::max<size_t>(1, layout_->RowCount());
-  const size_t page = static_cast<size_t>(PageRows(view_));
-  const size_t maxTop = rows > page ? rows - page : 0;
-  if (view_.topRow > maxTop) view_.topRow = maxTop;
+  const TScrollRange range = Range();
+  const size_t rows = range.rows;
+  const size_t page = range.pageRows;
+  const TScrollPos clamped = ClampScroll({view_.topRow, view_.scrollX}, range);
+  view_.topRow = clamped.topRow;
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -188,9 +193,9 @@ void TTextViewWin::UpdateScrollBars() {
   si.nPos = static_cast<int>(view_.topRow);
   SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
   if (!wordWrap_) {
-    const int32_t maxX = MaxScrollX();
-    view_.scrollX = std::min(view_.scrollX, maxX);
-    const int32_t textWidth = std::max(1, view_.clientWidth - view_.TextLeft());
+    const int32_t maxX = range.maxScrollX;
+    view_.scrollX = clamped.scrollX;
+    const int32_t textWidth = range.pageWidth;
     si.nMax = maxX + textWidth - 1;
     si.nPage = static_cast<UINT>(textWidth);
     si.nPos = view_.scrollX;
@@ -198,40 +203,27 @@ void TTextViewWin::UpdateScrollBars() {
   }
 }
 
-void TTextViewWin::ScrollTo(size_t topRow, int32_t scrollX) {
-  const size_t rows = std::max<size_t>(1, layout_->RowCount());
-  const size_t page = static_cast<size_t>(PageRows(view_));
-  topRow = std::min(topRow, rows > page ? rows - page : 0);
-  scrollX = std::clamp(scrollX, 0, MaxScrollX());
-  if (topRow == view_.topRow && scrollX == view_.scrollX) return;
-  view_.topRow = topRow;
-  view_.scrollX = scrollX;
+void TTextViewWin::ScrollTo(TScrollPos pos) {
+  pos = ClampScroll(pos, Range());
+  if (pos.topRow == view_.topRow && pos.scrollX == view_.scrollX) return;
+  view_.topRow = pos.topRow;
+  view_.scrollX = pos.scrollX;
   UpdateScrollBars();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TTextViewWin::ShowCaret(const TSelection& sel) {
   if (!hwnd_) return;
-  const TScrollPos pos = ScrollToShow(*layout_, view_, sel.caret);
-  ScrollTo(pos.topRow, pos.scrollX);
+  ScrollTo(ScrollToShow(*layout_, view_, sel.caret));
 }
 
 void TTextViewWin::CopyToClipboard() {
   if (sel_.Empty() || !hwnd_) return;
   const std::u16string text = SelectedText(model_, sel_);
-  if (!OpenClipboard(hwnd_)) return;
-  EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    if (void* p = GlobalLock(mem)) {
-      memcpy(p, text.c_str(), bytes);
-      GlobalUnlock(mem);
-      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
-    } else {
-      GlobalFree(mem);
-    }
-  }
-  CloseClipboard();
+  ClipboardWriter clipboard(hwnd_);
+  if (!clipboard.Opened()) return;
+  clipboard.Empty();
+  clipboard.PlaceData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
 }
 
 void TTextViewWin::SelectAll() {
@@ -244,20 +236,12 @@ void TTextViewWin::OnWindowError(const std::exception& e) {
 }
 
 void TTextViewWin::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
-  const RECT& pr = ps.rcPaint;
-  const int w = pr.right - pr.left, h = pr.bottom - pr.top;
-  if (w <= 0 || h <= 0) {
-    EndPaint(hwnd_, &ps);
-    return;
-  }
   // Drawn off screen, then copied in one go: no flicker while scrolling.
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ oldBmp = SelectObject(mem, bmp);
-  SetViewportOrgEx(mem, -pr.left, -pr.top, nullptr);
-  HGDIOBJ oldFont = SelectObject(mem, fonts_[0]);
+  const BufferedPaint paint(hwnd_, BufferedPaint::Area::PaintRect);
+  HDC mem = paint.Dc();
+  if (!mem) return;
+  const RECT& pr = paint.PaintRect();
+  const SelectScope plainFont(mem, fonts_[0].Get());
 
   const COLORREF window = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
   const COLORREF selBack = GetSysColor(COLOR_HIGHLIGHT), selText = GetSysColor(COLOR_HIGHLIGHTTEXT);
@@ -299,7 +283,7 @@ void TTextViewWin::OnPaint() {
       if (chars.empty()) continue;
       const THighlighterAttribute* a = run.attribute;
       const TFontStyles style = a ? a->Style : 0;
-      SelectObject(mem, fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)]);
+      SelectObject(mem, fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)].Get());
       SetTextColor(mem, run.selected ? selText : (a ? ColourOr(a->Foreground, text) : text));
       SetBkColor(mem, run.selected ? selBack : (a ? ColourOr(a->Background, window) : window));
       RECT rc{startX, row.top, x, bottom};
@@ -314,7 +298,7 @@ void TTextViewWin::OnPaint() {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     fill(0, pr.top, view_.gutterWidth, pr.bottom, face);
     fill(view_.gutterWidth, pr.top, view_.TextLeft(), pr.bottom, window);
-    SelectObject(mem, fonts_[0]);
+    SelectObject(mem, fonts_[0].Get());
     SetTextColor(mem, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(mem, TRANSPARENT);
     SetTextAlign(mem, TA_RIGHT | TA_TOP);
@@ -328,38 +312,18 @@ void TTextViewWin::OnPaint() {
     SetBkMode(mem, OPAQUE);
   }
 
-  SetViewportOrgEx(mem, 0, 0, nullptr);
-  BitBlt(dc, pr.left, pr.top, w, h, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, oldFont);
-  SelectObject(mem, oldBmp);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  EndPaint(hwnd_, &ps);
 }
 
 void TTextViewWin::OnKeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (ctrl && (key == 'A')) {
-    SelectAll();
-    return;
+  const TKeyCommand command = KeyCommand(static_cast<uint32_t>(key), ctrl);
+  switch (command.kind) {
+    case TKeyCommand::Kind::None: return;
+    case TKeyCommand::Kind::SelectAll: SelectAll(); return;
+    case TKeyCommand::Kind::Copy: CopyToClipboard(); return;
+    case TKeyCommand::Kind::Move: break;
   }
-  if (ctrl && (key == 'C' || key == VK_INSERT)) {
-    CopyToClipboard();
-    return;
-  }
-  TMoveKey move;
-  switch (key) {
-    case VK_LEFT: move = TMoveKey::Left; break;
-    case VK_RIGHT: move = TMoveKey::Right; break;
-    case VK_UP: move = TMoveKey::Up; break;
-    case VK_DOWN: move = TMoveKey::Down; break;
-    case VK_HOME: move = ctrl ? TMoveKey::DocStart : TMoveKey::Home; break;
-    case VK_END: move = ctrl ? TMoveKey::DocEnd : TMoveKey::End; break;
-    case VK_PRIOR: move = TMoveKey::PageUp; break;
-    case VK_NEXT: move = TMoveKey::PageDown; break;
-    default: return;
-  }
-  const TSelection next = MoveCaret(sel_, model_, *layout_, move, shift, PageRows(view_));
+  const TSelection next = MoveCaret(sel_, model_, *layout_, command.move, shift, PageRows(view_));
   if (!(next == sel_)) {
     sel_ = next;
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -368,24 +332,26 @@ void TTextViewWin::OnKeyDown(WPARAM key) {
 }
 
 void TTextViewWin::OnScroll(bool vertical, WORD code) {
-  const int bar = vertical ? SB_VERT : SB_HORZ;
-  const int64_t page = vertical ? PageRows(view_) : std::max(1, view_.clientWidth - view_.TextLeft());
-  const int64_t line = vertical ? 1 : digitWidth_ * 4;
-  int64_t pos = vertical ? static_cast<int64_t>(view_.topRow) : view_.scrollX;
+  TScrollBarCode command;
   switch (code) {
-    case SB_LINEUP: pos -= line; break;
-    case SB_LINEDOWN: pos += line; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
+    case SB_LINEUP: command = TScrollBarCode::LineUp; break;
+    case SB_LINEDOWN: command = TScrollBarCode::LineDown; break;
+    case SB_PAGEUP: command = TScrollBarCode::PageUp; break;
+    case SB_PAGEDOWN: command = TScrollBarCode::PageDown; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = TrackPos(hwnd_, bar); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = INT32_MAX; break;
+    case SB_THUMBPOSITION: command = TScrollBarCode::Thumb; break;
+    case SB_TOP: command = TScrollBarCode::Top; break;
+    case SB_BOTTOM: command = TScrollBarCode::Bottom; break;
     default: return;
   }
-  pos = std::max<int64_t>(0, pos);
-  if (vertical) ScrollTo(static_cast<size_t>(pos), view_.scrollX);
-  else ScrollTo(view_.topRow, static_cast<int32_t>(std::min<int64_t>(pos, INT32_MAX)));
+  const int thumb = command == TScrollBarCode::Thumb ? TrackPos(hwnd_, vertical ? SB_VERT : SB_HORZ) : 0;
+  ScrollTo(ScrollBarCommand({view_.topRow, view_.scrollX}, vertical, command, thumb, Range()));
+}
+
+void TTextViewWin::OnWheel(int delta) {
+  const TWheelScroll wheel = WheelCommand({view_.topRow, view_.scrollX}, wheelRest_, delta, Range());
+  wheelRest_ = wheel.rest;
+  ScrollTo(wheel.pos);
 }
 
 void TTextViewWin::OnContextMenu(LPARAM lParam) {
@@ -394,11 +360,10 @@ void TTextViewWin::OnContextMenu(LPARAM lParam) {
     pt = {view_.TextLeft(), 0};
     ClientToScreen(hwnd_, &pt);
   }
-  HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (sel_.Empty() ? MF_GRAYED : 0), kCmdCopy, L"Copy");
-  AppendMenuW(menu, MF_STRING, kCmdSelectAll, L"Select All");
-  const UINT cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
-  DestroyMenu(menu);
+  const MenuHandle menu("Cannot create the context menu");
+  AppendMenuW(menu.Get(), MF_STRING | (sel_.Empty() ? MF_GRAYED : 0), kCmdCopy, L"Copy");
+  AppendMenuW(menu.Get(), MF_STRING, kCmdSelectAll, L"Select All");
+  const UINT cmd = TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
   if (cmd == kCmdCopy) CopyToClipboard();
   if (cmd == kCmdSelectAll) SelectAll();
 }
@@ -419,12 +384,7 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_VSCROLL: OnScroll(true, LOWORD(wParam)); return 0;
     case WM_HSCROLL: OnScroll(false, LOWORD(wParam)); return 0;
-    case WM_MOUSEWHEEL: {
-      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-      const int64_t top = static_cast<int64_t>(view_.topRow) - 3 * notches;
-      ScrollTo(static_cast<size_t>(std::max<int64_t>(0, top)), view_.scrollX);
-      return 0;
-    }
+    case WM_MOUSEWHEEL: OnWheel(GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(window);

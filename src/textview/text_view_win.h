@@ -12,10 +12,12 @@
 #include <memory>
 
 #include "base/geometry.h"
+#include "platform/window_win.h"
 #include "textview/highlight_cache.h"
 #include "textview/paint_plan.h"
 #include "textview/selection.h"
 #include "textview/text_model.h"
+#include "textview/view_commands.h"
 #include "textview/wrap_layout.h"
 
 namespace pictara {
@@ -62,11 +64,13 @@ class TTextViewWin {
   void FreeFonts();
   void Relayout();        // after a size, font, wrap or text change
   void UpdateScrollBars();
-  void ScrollTo(size_t topRow, int32_t scrollX);
+  textview::TScrollRange Range() const;
+  void ScrollTo(textview::TScrollPos pos);  // clamped into Range()
   void ShowCaret(const textview::TSelection& sel);
   void OnPaint();
   void OnKeyDown(WPARAM key);
   void OnScroll(bool vertical, WORD code);
+  void OnWheel(int delta);
   void OnContextMenu(LPARAM lParam);
   void StartLayoutSteps();
   int32_t MaxScrollX() const;
@@ -76,12 +80,12 @@ class TTextViewWin {
   Rect bounds_{};
   int controlId_ = 0;
   int fontHeight_ = -13;
-  HFONT fonts_[4] = {};  // plain, bold, italic, bold italic
-  HDC measureDc_ = nullptr;
-  HGDIOBJ measureOld_ = nullptr;
+  FontHandle fonts_[4];  // plain, bold, italic, bold italic
+  MemoryDc measureDc_;   // the plain font selected, for measuring
   int32_t digitWidth_ = 8;
   bool wordWrap_ = false;
   bool dragging_ = false;
+  int32_t wheelRest_ = 0;  // wheel turn short of a notch, kept for the next one
 
   textview::TTextModel model_;
   std::unique_ptr<textview::TCharWidths> widths_;

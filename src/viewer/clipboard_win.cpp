@@ -12,29 +12,13 @@ namespace pictara {
 
 namespace {
 
-// Another program may hold the clipboard for a moment (a clipboard viewer reading what was just
-// placed): a few short tries before giving up.
-constexpr int kOpenAttempts = 5;
-constexpr DWORD kOpenRetryMs = 20;
-
-void OpenClipboardOrThrow(HWND owner) {
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (OpenClipboard(owner)) return;
-    Sleep(kOpenRetryMs);
-  }
-  throw EClipboardException("Cannot open clipboard");
-}
-
 // A 24-bit device-independent bitmap with the pixels of `bitmap`, for the clipboard to own.
-HBITMAP ClipboardDib(const Bitmap& bitmap) {
-  if (bitmap.Empty() || bitmap.pixelFormat != PixelFormat::pf24bit) return nullptr;
+BitmapHandle ClipboardDib(const Bitmap& bitmap) {
+  if (bitmap.Empty() || bitmap.pixelFormat != PixelFormat::pf24bit) return {};
   BITMAPINFO info = DibInfo(bitmap.width, bitmap.height, 24, /*bottomUp=*/true);
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib || !bits) {
-    if (dib) DeleteObject(dib);
-    return nullptr;
-  }
+  BitmapHandle dib(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dib || !bits) return {};
   const size_t stride = bitmap.Stride();
   auto* out = static_cast<uint8_t*>(bits);
   for (int32_t y = 0; y < bitmap.height; ++y)
@@ -46,47 +30,36 @@ HBITMAP ClipboardDib(const Bitmap& bitmap) {
 }  // namespace
 
 void TViewerDialogsWin::AssignBitmap(const Bitmap& bitmap) {
-  HBITMAP dib = ClipboardDib(bitmap);
+  BitmapHandle dib = ClipboardDib(bitmap);
   if (!dib) throw EClipboardException("Out of system resources");
-  try {
-    OpenClipboardOrThrow(owner_);
-  } catch (...) {
-    DeleteObject(dib);
-    throw;
-  }
-  EmptyClipboard();
-  const bool placed = SetClipboardData(CF_BITMAP, dib) != nullptr;
-  CloseClipboard();
-  if (!placed) {
-    DeleteObject(dib);
-    throw EClipboardException("Cannot place the picture on the clipboard");
+  ClipboardWriter clipboard(owner_);
+  if (!clipboard.Opened()) throw EClipboardException("Cannot open clipboard");
+  clipboard.Empty();
+  if (!clipboard.PlaceBitmap(dib)) throw EClipboardException("Cannot place the picture on the clipboard");
+}
+
+void TViewerDialogsWin::Open() {
+  clipboard_ = std::make_unique<ClipboardWriter>(owner_);
+  if (!clipboard_->Opened()) {
+    clipboard_.reset();
+    throw EClipboardException("Cannot open clipboard");
   }
 }
 
-void TViewerDialogsWin::Open() { OpenClipboardOrThrow(owner_); }
-
-void TViewerDialogsWin::Close() { CloseClipboard(); }
+void TViewerDialogsWin::Close() { clipboard_.reset(); }
 
 uint32_t TViewerDialogsWin::RegisterFormat(const std::string& name) {
   return RegisterClipboardFormatW(Wide(name).c_str());
 }
 
 TClipboardDataResult TViewerDialogsWin::AddData(uint32_t format, std::string_view bytes) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, bytes.size());
-  if (!block) return TClipboardDataResult::NoMemory;
-  void* data = GlobalLock(block);
-  if (!data) {
-    GlobalFree(block);
-    return TClipboardDataResult::NoLock;
+  switch (ClipboardWriter::PlaceData(format, bytes.data(), bytes.size())) {
+    case ClipboardWriter::Result::Placed: return TClipboardDataResult::Placed;
+    case ClipboardWriter::Result::NoMemory: return TClipboardDataResult::NoMemory;
+    case ClipboardWriter::Result::NoLock: return TClipboardDataResult::NoLock;
+    case ClipboardWriter::Result::Refused: break;
   }
-  std::memcpy(data, bytes.data(), bytes.size());
-  const bool accepted = SetClipboardData(format, block) != nullptr;
-  GlobalUnlock(block);
-  if (!accepted) {
-    GlobalFree(block);
-    return TClipboardDataResult::Refused;
-  }
-  return TClipboardDataResult::Placed;
+  return TClipboardDataResult::Refused;
 }
 
 }  // namespace pictara

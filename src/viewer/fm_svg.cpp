@@ -86,6 +86,8 @@ std::unique_ptr<TfmSVG> TfmSVG::CreateParented(const TViewerEnvironment& env, co
   try {
     view.ApplyLayout(ScaledFormLayout(view.ScreenPixelsPerInch()));
   } catch (...) {
+    // Swallowed on purpose: the designed layout stays, and a viewer at the designed sizes is
+    // better than none.
   }
   view.SetBounds(PlaceOverLister(view.ListerGeometry(), env.Is64BitBuild));
 
@@ -214,6 +216,8 @@ bool TfmSVG::GlobalLoadNextImage(const std::string& FileName) {
     const Size size = GetReloadSize(CheckedReloadMode, FDontResizeSmall);
     return LoadSvgAtSize(FileName, size);
   } catch (...) {
+    // The host asked to load the next file: "not loaded" is all it can take, and then it
+    // tries the next plug-in.
     return false;
   }
 }

@@ -61,6 +61,7 @@ TNavigationResult NavigateFolder(std::optional<std::vector<std::string>>& FilesL
     try {
       ok = load(files[static_cast<size_t>(FileIndex)]);
     } catch (...) {
+      // A file that fails to load is skipped like one that cannot be shown: the walk goes on.
       ok = false;
     }
     if (ok) return TNavigationResult::Loaded;

@@ -30,7 +30,6 @@ class TSizeDialogWindow {
   TSizeDialogWindow(TfmSize& model, HWND viewer) : model_(model), viewer_(viewer) {}
   ~TSizeDialogWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
-    if (font_) DeleteObject(font_);
   }
   TSizeDialogWindow(const TSizeDialogWindow&) = delete;
   TSizeDialogWindow& operator=(const TSizeDialogWindow&) = delete;
@@ -57,7 +56,7 @@ class TSizeDialogWindow {
   TfmSize& model_;
   HWND viewer_;
   HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
+  FontHandle font_;
   HWND lastFocus_ = nullptr;
   bool done_ = false;
   bool ok_ = false;
@@ -69,10 +68,7 @@ const WindowClass kSizeDialogWindowClass{kSizeDialogClass,
                                          &BoundWindowProc<TSizeDialogWindow, &TSizeDialogWindow::OnMessage>};
 
 void TSizeDialogWindow::Build() {
-  HDC screen = GetDC(nullptr);
-  const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  const TSizeDialogLayout layout = ScaledSizeDialogLayout(ppi);
+  const TSizeDialogLayout layout = ScaledSizeDialogLayout(ScreenPixelsPerInch());
 
   // A fixed-size tool window, centred on the screen and owned by the viewer's top-level window,
   // so that it stays above it.
@@ -87,12 +83,7 @@ void TSizeDialogWindow::Build() {
                                         Wide(model_.Caption()).c_str(), exStyle);
   if (!hwnd_) throw std::runtime_error("Cannot create the size dialog");
 
-  LOGFONTW lf{};
-  lf.lfHeight = -layout.FontHeight;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  wcscpy_s(lf.lfFaceName, L"Tahoma");
-  font_ = CreateFontIndirectW(&lf);
+  font_ = CreateDialogFont(-layout.FontHeight);
 
   // Created in tab order, which is also the order the keyboard and screen readers walk.
   for (const TSizeDialogControl& c : layout.Controls) {
@@ -133,7 +124,7 @@ void TSizeDialogWindow::Build() {
                                  bounds.Height(), hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(c.Id))),
                                  PluginModule(), nullptr);
     if (!child) throw std::runtime_error("Cannot create a control of the size dialog");
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   }
 
   for (auto [spin, edit] : {std::pair{TSizeDialogControlId::udWidth, TSizeDialogControlId::edWidth},
@@ -233,34 +224,18 @@ LRESULT TSizeDialogWindow::OnMessage(HWND window, UINT message, WPARAM wParam, L
 bool TSizeDialogWindow::Execute() {
   HWND previousFocus = GetFocus();
   Build();
-  HWND owner = GetWindow(hwnd_, GW_OWNER);
   // Modal: the viewer and its Lister take no input until the dialog closes.
-  const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  ModalLoop modal(GetWindow(hwnd_, GW_OWNER));
   ShowWindow(hwnd_, SW_SHOW);
   HWND first = Control(TSizeDialogControlId::edWidth);
   SetFocus(first);
   SendMessageW(first, EM_SETSEL, 0, -1);
   lastFocus_ = first;
-
-  MSG msg;
-  bool quit = false;
-  while (!done_) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0 || got == -1) {
-      quit = got == 0;
-      break;
-    }
-    // Message-filter hooks see this loop as they see a system dialog's.
-    if (CallMsgFilterW(&msg, MSGF_DIALOGBOX)) continue;
-    if (hwnd_ && IsDialogMessageW(hwnd_, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));  // the program's loop must see it too
+  // Enter and Esc reach the buttons through the dialog navigation (DM_GETDEFID, IDCANCEL).
+  modal.Run(hwnd_, [this] { return done_; });
 
   // The owner takes the activation back before the dialog goes, so the viewer keeps the focus.
-  if (ownerWasEnabled) EnableWindow(owner, TRUE);
+  modal.EndModal();
   if (hwnd_) {
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;

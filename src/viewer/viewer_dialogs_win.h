@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <stdexcept>
+
+#include "platform/window_win.h"
 
 #include "viewer/form_layout.h"
 #include "viewer/viewer_ports.h"
@@ -46,6 +49,7 @@ class TViewerDialogsWin final : public IViewerDialogs, public IClipboard {
 
  private:
   HWND owner_;
+  std::unique_ptr<ClipboardWriter> clipboard_;  // between Open and Close
 };
 
 // The bytes of the raw-data (RT_RCDATA) resource `name` of the plug-in library; nullopt when

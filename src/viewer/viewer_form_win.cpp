@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "render/wic_resize_win.h"
 #include "platform/window_win.h"
 #include "settings/settings.h"
+#include "viewer/arrow_press.h"
 #include "viewer/form_layout.h"
 #include "viewer/form_paint.h"
 #include "viewer/viewer_dialogs_win.h"
@@ -54,86 +56,21 @@ void AppendMenuItems(HMENU menu, const std::vector<TMenuItem>& items, HMENU* sub
       info.fState = (item.Enabled ? MFS_ENABLED : MFS_DISABLED) | (item.Checked ? MFS_CHECKED : MFS_UNCHECKED);
       info.wID = item.Command;
       info.dwTypeData = text.data();
-      if (!item.Items.empty()) {
-        HMENU sub = CreatePopupMenu();
-        if (!sub) throw std::runtime_error("Cannot create the context menu");
-        AppendMenuItems(sub, item.Items, nullptr);
-        info.fMask |= MIIM_SUBMENU;
-        info.hSubMenu = sub;
-        if (submenu) *submenu = sub;
-      }
     }
-    if (!InsertMenuItemW(menu, position++, TRUE, &info)) {
-      if (info.hSubMenu) DestroyMenu(info.hSubMenu);
-      throw std::runtime_error("Cannot create the context menu");
+    std::optional<MenuHandle> sub;
+    if (!item.Separator && !item.Items.empty()) {
+      sub.emplace("Cannot create the context menu");
+      AppendMenuItems(sub->Get(), item.Items, nullptr);
+      info.fMask |= MIIM_SUBMENU;
+      info.hSubMenu = sub->Get();
+    }
+    if (!InsertMenuItemW(menu, position++, TRUE, &info)) throw std::runtime_error("Cannot create the context menu");
+    if (sub) {
+      // The menu owns its submenu from here on.
+      if (submenu) *submenu = sub->Get();
+      sub->Release();
     }
   }
-}
-
-class TMenuHandle {
- public:
-  TMenuHandle() : menu_(CreatePopupMenu()) {
-    if (!menu_) throw std::runtime_error("Cannot create the context menu");
-  }
-  ~TMenuHandle() { DestroyMenu(menu_); }
-  TMenuHandle(const TMenuHandle&) = delete;
-  TMenuHandle& operator=(const TMenuHandle&) = delete;
-  HMENU Get() const { return menu_; }
-
- private:
-  HMENU menu_;
-};
-
-class TGdiObject {
- public:
-  explicit TGdiObject(HGDIOBJ object = nullptr) : object_(object) {}
-  ~TGdiObject() { if (object_) DeleteObject(object_); }
-  TGdiObject(const TGdiObject&) = delete;
-  TGdiObject& operator=(const TGdiObject&) = delete;
-  void Reset(HGDIOBJ object) {
-    if (object_) DeleteObject(object_);
-    object_ = object;
-  }
-  HGDIOBJ Get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
-
-// Paints into a memory bitmap first, so that the bar never flickers while the host resizes it.
-class TBufferedPaint {
- public:
-  explicit TBufferedPaint(HWND window) : window_(window) {
-    target_ = BeginPaint(window_, &ps_);
-    GetClientRect(window_, &rect_);
-    memory_ = CreateCompatibleDC(target_);
-    bitmap_.Reset(CreateCompatibleBitmap(target_, rect_.right > 0 ? rect_.right : 1, rect_.bottom > 0 ? rect_.bottom : 1));
-    old_ = SelectObject(memory_, bitmap_.Get());
-  }
-  ~TBufferedPaint() {
-    BitBlt(target_, 0, 0, rect_.right, rect_.bottom, memory_, 0, 0, SRCCOPY);
-    SelectObject(memory_, old_);
-    DeleteDC(memory_);
-    EndPaint(window_, &ps_);
-  }
-  TBufferedPaint(const TBufferedPaint&) = delete;
-  TBufferedPaint& operator=(const TBufferedPaint&) = delete;
-  HDC Dc() const { return memory_; }
-  const RECT& Rect() const { return rect_; }
-
- private:
-  HWND window_;
-  PAINTSTRUCT ps_{};
-  HDC target_ = nullptr;
-  HDC memory_ = nullptr;
-  TGdiObject bitmap_;
-  HGDIOBJ old_ = nullptr;
-  RECT rect_{};
-};
-
-void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
-  TGdiObject brush(CreateSolidBrush(color));
-  FillRect(dc, &rect, static_cast<HBRUSH>(brush.Get()));
 }
 
 void MoveChild(HWND child, const Rect& r) {
@@ -242,22 +179,11 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     return *this;
   }
 
-  int ScreenPixelsPerInch() const override {
-    HDC screen = GetDC(nullptr);
-    int ppi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return ppi;
-  }
+  int ScreenPixelsPerInch() const override { return pictara::ScreenPixelsPerInch(); }
 
   void ApplyLayout(const TFormLayout& layout) override {
     layout_ = layout;
-    LOGFONTW lf{};
-    lf.lfHeight = -layout.FontHeight;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = DEFAULT_QUALITY;
-    wcscpy_s(lf.lfFaceName, L"Tahoma");
-    font_.Reset(CreateFontIndirectW(&lf));
+    font_ = CreateDialogFont(-layout.FontHeight);
     Relayout();
   }
 
@@ -452,7 +378,7 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
       ClientToScreen(imgMain_, &at);
     }
     std::vector<TMenuItem> items = form_.PopupMenuItems(GetKeyState(VK_SHIFT) < 0);
-    TMenuHandle menu;
+    MenuHandle menu("Cannot create the context menu");
     reloadSubmenu_ = nullptr;
     AppendMenuItems(menu.Get(), items, &reloadSubmenu_);
     const UINT command = static_cast<UINT>(
@@ -473,13 +399,13 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   static LRESULT CALLBACK GestureSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                               DWORD_PTR data) {
     if (message == WM_GESTURE) {
-      try {
-        auto* self = reinterpret_cast<TViewerWindow*>(data);
-        if (self->Gesture(reinterpret_cast<HGESTUREINFO>(lParam))) {
-          CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
-          return 0;
-        }
-      } catch (...) {
+      auto* self = reinterpret_cast<TViewerWindow*>(data);
+      bool handled = false;
+      RouteErrors([&] { handled = self->Gesture(reinterpret_cast<HGESTUREINFO>(lParam)); },
+                  [self](const std::exception& e) { self->OnWindowError(e); });
+      if (handled) {
+        CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
+        return 0;
       }
     } else if (message == WM_NCDESTROY) {
       RemoveWindowSubclass(window, &GestureSubclassProc, 1);
@@ -508,26 +434,28 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     return handled;
   }
 
+  // Painted off screen, so that the bar never flickers while the host resizes it.
   void PaintPanel(HWND panel) {
-    TBufferedPaint paint(panel);
+    BufferedPaint paint(panel, BufferedPaint::Area::Client);
+    if (!paint.Dc()) return;
     int id = GetDlgCtrlID(panel);
     COLORREF back = id == idScrollBox1 ? RGB(255, 255, 255) : ColorToRGB(look_.Color);
-    FillSolid(paint.Dc(), paint.Rect(), back);
+    FillSolid(paint.Dc(), paint.ClientRect(), back);
     if (id == idPanInfo) {
-      RECT r = paint.Rect();
-      HGDIOBJ oldFont = SelectObject(paint.Dc(), font_.Get());
+      RECT r = paint.ClientRect();
+      const SelectScope font(paint.Dc(), font_.Get());
       SetBkMode(paint.Dc(), TRANSPARENT);
       SetTextColor(paint.Dc(), ColorToRGB(look_.FontColor));
       std::wstring text = Wide(status_);
       DrawTextW(paint.Dc(), text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      SelectObject(paint.Dc(), oldFont);
     }
   }
 
   void PaintButton(HWND button, bool pressed) {
-    TBufferedPaint paint(button);
+    BufferedPaint paint(button, BufferedPaint::Area::Client);
     HDC dc = paint.Dc();
-    RECT r = paint.Rect();
+    if (!dc) return;
+    RECT r = paint.ClientRect();
     FillSolid(dc, r, ColorToRGB(look_.Color));
     if (!look_.FlatButtons) DrawEdge(dc, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     else if (pressed) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
@@ -541,13 +469,11 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     POINT tri[3];
     for (size_t i = 0; i < corners.size(); ++i) tri[i] = {corners[i].x, corners[i].y};
     COLORREF color = ColorToRGB(look_.FontColor);
-    TGdiObject brush(CreateSolidBrush(color));
-    TGdiObject pen(CreatePen(PS_SOLID, 1, color));
-    HGDIOBJ oldBrush = SelectObject(dc, brush.Get());
-    HGDIOBJ oldPen = SelectObject(dc, pen.Get());
+    const BrushHandle brush(CreateSolidBrush(color));
+    const PenHandle pen(CreatePen(PS_SOLID, 1, color));
+    const SelectScope useBrush(dc, brush.Get());
+    const SelectScope usePen(dc, pen.Get());
     Polygon(dc, tri, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
   }
 
   // The glyph keyed to the button face (KeyGlyphToFace).
@@ -556,28 +482,18 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
     if (KeyGlyphToFace(glyph, ColorToRGB(look_.Color), pixels)) DrawBitmap(dc, pixels, at.x, at.y);
   }
 
+  TArrowPress& PressOf(HWND button) { return GetDlgCtrlID(button) == idSbtPrev ? prevPress_ : nextPress_; }
+
   void ButtonClicked(HWND button) {
     TArrowButton sender = GetDlgCtrlID(button) == idSbtPrev ? TArrowButton::sbtPrev : TArrowButton::sbtNext;
     Guarded([&] { form_.sbtNextClick(sender); });
   }
 
-  // Runs a command of the viewer; an error escaping it is shown once, here, and never reaches the
-  // host's message loop.
+  // Runs a command of the viewer; an error escaping it is shown once, by the viewer's error report,
+  // and never reaches the host's message loop.
   template <typename Fn>
   void Guarded(Fn&& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      try {
-        form_.ApplicationEvents1Exception(e);
-      } catch (...) {
-      }
-    } catch (...) {
-      try {
-        form_.ApplicationEvents1Exception(std::runtime_error("unknown error"));
-      } catch (...) {
-      }
-    }
+    RouteErrors(fn, [this](const std::exception& e) { OnWindowError(e); });
   }
 
   static bool BusyCursorShown() { return g_busyDepth > 0; }
@@ -616,7 +532,7 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   TFormLayout layout_;
   Rect bounds_{};
   bool windowsMade_ = false;
-  TGdiObject font_;
+  FontHandle font_;
   std::string status_ = "Info";
   bool destroyedFromOutside_ = false;
   bool destroyingItself_ = false;
@@ -628,6 +544,7 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   HMENU reloadSubmenu_ = nullptr;
   Size scrollBoxSize_{-1, -1};
   Bitmap prevGlyph_, nextGlyph_;
+  TArrowPress prevPress_, nextPress_;
   TViewerDialogsWin dialogs_;
   // Last member: its window goes before the rest of the object.
   imagebox::ZoomImageBoxWindow zoom_;
@@ -715,19 +632,12 @@ LRESULT PanelWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM 
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A button pressed with the left mouse button and released over it is a click. The pressed look is
-// kept in the window's property list, so the button needs no state of its own.
+// A button pressed with the left mouse button and released over it is a click; the press state is
+// the button's TArrowPress, and the window holds the capture while the button is down.
 LRESULT SpeedButtonWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  constexpr wchar_t kPressed[] = L"PictaraPressed";
-  if (message == WM_NCDESTROY) {
-    RemovePropW(window, kPressed);
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  auto setPressed = [&](bool pressed) {
-    if ((GetPropW(window, kPressed) != nullptr) == pressed) return;
-    if (pressed) SetPropW(window, kPressed, reinterpret_cast<HANDLE>(1));
-    else RemovePropW(window, kPressed);
-    InvalidateRect(window, nullptr, FALSE);
+  TArrowPress& press = self->PressOf(window);
+  auto repaint = [&](bool changed) {
+    if (changed) InvalidateRect(window, nullptr, FALSE);
   };
   auto inside = [&] {
     RECT r{};
@@ -739,25 +649,25 @@ LRESULT SpeedButtonWndProcImpl(TViewerWindow* self, HWND window, UINT message, W
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      self->PaintButton(window, GetPropW(window, kPressed) != nullptr);
+      self->PaintButton(window, press.Pressed());
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(window);
-      setPressed(true);
+      repaint(press.Down());
       return 0;
     case WM_MOUSEMOVE:
-      if (GetCapture() == window) setPressed(inside());
+      repaint(press.Move(inside()));
       return 0;
     case WM_LBUTTONUP: {
-      bool click = GetCapture() == window && inside();
+      const TArrowPress::TRelease release = press.Up(inside());
       ReleaseCapture();
-      setPressed(false);
-      if (click) self->ButtonClicked(window);
+      repaint(release.changed);
+      if (release.click) self->ButtonClicked(window);
       return 0;
     }
     case WM_CAPTURECHANGED:
-      setPressed(false);
+      repaint(press.CaptureLost());
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

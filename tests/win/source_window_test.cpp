@@ -281,6 +281,31 @@ TEST_F(SourceWindowTest, EscapeClosesFromTheViewAndFromALabel) {
   }
 }
 
+// Message-filter hooks (a screen reader's, the host's) see the window's loop as they see a system
+// dialog's: every message is offered to them first, and one they take goes no further.
+TEST_F(SourceWindowTest, ItsLoopOffersEveryMessageToTheMessageFilterHooks) {
+  constexpr UINT kMarker = WM_APP + 7;
+  int markersOffered = 0;
+  bool closeOfferedAfterEscape = false;
+  tb::MessageFilterWatcher filter;
+  filter.swallow = [&](const MSG& m) {
+    markersOffered += m.message == kMarker;
+    // The test's own close, posted after the Escape: offered only while the window still runs.
+    closeOfferedAfterEscape |= m.message == WM_CLOSE;
+    return m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE;
+  };
+  EXPECT_TRUE(OpenSource(kThree, [&](HWND form) {
+    HWND view = ChildOfClass(form, L"PictaraTextView");
+    ASSERT_NE(view, nullptr);
+    SetFocus(view);
+    PostMessageW(view, kMarker, 0, 0);
+    PostMessageW(view, WM_KEYDOWN, VK_ESCAPE, 0);
+  }));
+  EXPECT_TRUE(closeOfferedAfterEscape) << "the hook took the Escape, so the window stayed open";
+  EXPECT_EQ(markersOffered, 1) << "each message is offered once";
+  EXPECT_GT(filter.DialogMessagesFor(L"PictaraSourceWindow"), 0);
+}
+
 TEST_F(SourceWindowTest, FilesThatCannotBeReadOpenNothingAndShowNothing) {
   tb::TempFolder temp;
   const std::wstring file = temp.Path() + L"drawing.svg";

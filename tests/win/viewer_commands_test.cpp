@@ -29,6 +29,7 @@ using tb::TextOf;
 // 40..49 transparent.
 const std::wstring kDrawing = tb::FixturePath("viewer/half_transparent100x50.svg");
 const std::wstring kWide = tb::FixturePath("viewer/wide2000x1000.svg");
+const wchar_t kSizeDialogClassName[] = L"PictaraSizeDialog";
 
 using tb::ShownWindow;
 
@@ -447,9 +448,12 @@ TEST_F(ViewerCommandsTest, ConvertFileCancelledInTheSizeDialogWritesNothing) {
   HWND viewer = shown.Viewer();
   const std::wstring target = temp_ + L"never.png";
   SizeDialogSeen seen;
+  const tb::MessageFilterWatcher filter;
   ASSERT_TRUE(tb::Drive([&] { RightClick(viewer); },
                     {tb::ChooseMenuCommand(pictara::mcConvertFile), AnswerSaveDialog(target), AnswerSizeDialog(seen, -1)}));
   EXPECT_TRUE(seen.shown);
+  // Its loop offers each message to the message-filter hooks, as a system dialog's loop does.
+  EXPECT_GT(filter.DialogMessagesFor(kSizeDialogClassName), 0);
   EXPECT_FALSE(Exists(target));
   EXPECT_TRUE(boxes_.Boxes().empty());
   EXPECT_TRUE(IsWindowEnabled(lister.Handle()));

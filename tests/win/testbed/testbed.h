@@ -32,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pictara::testbed {
@@ -402,6 +403,27 @@ std::vector<HWND> ThreadWindows();
 HWND ShownWindow(const wchar_t* cls);
 // The visible menu window of this thread that shows `menu`, or null.
 HWND MenuWindowOf(HMENU menu);
+
+// ---- Message-filter hooks ------------------------------------------------------------------------
+
+// While it lives, a message-filter hook (WH_MSGFILTER) on this thread counts the messages a modal
+// loop offers as a dialog's loop does (CallMsgFilterW with MSGF_DIALOGBOX), by the class of the
+// top-level window each is for. `swallow`, when set, picks messages the hook takes: the loop must
+// then leave them alone. One watcher at a time.
+class MessageFilterWatcher {
+ public:
+  MessageFilterWatcher();
+  ~MessageFilterWatcher();
+  MessageFilterWatcher(const MessageFilterWatcher&) = delete;
+  MessageFilterWatcher& operator=(const MessageFilterWatcher&) = delete;
+  int DialogMessagesFor(const std::wstring& topLevelClass) const;
+  std::function<bool(const MSG&)> swallow;
+
+ private:
+  static LRESULT CALLBACK Hook(int, WPARAM, LPARAM);
+  HHOOK hook_ = nullptr;
+  std::vector<std::pair<std::wstring, int>> counts_;
+};
 
 // ---- A private copy of the plug-in -------------------------------------------------------------
 

@@ -1,0 +1,279 @@
+// screens-host: opens the real plug-in in the stand-in Lister window and saves what a user sees in
+// fixed situations, one PNG each, for scripts/screens to compare between two builds:
+//
+//   screens-host OUT_FOLDER DRAWING TRANSPARENT_DRAWING
+//
+//   viewer-light, viewer-dark          DRAWING in the viewer, host in light and dark mode
+//   chessboard-light, chessboard-dark  TRANSPARENT_DRAWING over the background image
+//   size-dialog                        "Convert File..." up to the size dialog (then cancelled)
+//   source, source-selected            "Source..." of DRAWING, as opened and after Ctrl+A
+//   source-wrapped, source-plain       then "Word Wrap" on, then "Highlight" off as well
+//
+// Everything that changes from run to run is kept out of the pictures: the loading time is not
+// shown, carets are hidden while a picture is taken, and a picture is taken only once what the
+// window shows has stopped changing (the image box's smooth paint follows a pause).
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testbed/testbed.h"
+
+namespace tb = pictara::testbed;
+
+namespace {
+
+std::wstring g_out;
+int g_failures = 0;
+
+// The window's client area once two copies a quarter second apart agree (at most ten seconds).
+tb::Screenshot Settled(HWND window) {
+  tb::PumpMessages(300);
+  tb::Screenshot last = tb::CaptureWindow(window, /*repaintFirst=*/false);
+  for (int i = 0; i < 40; ++i) {
+    tb::PumpMessages(250);
+    HideCaret(nullptr);
+    tb::Screenshot now = tb::CaptureWindow(window, /*repaintFirst=*/false);
+    ShowCaret(nullptr);
+    if (now.width == last.width && now.height == last.height && now.pixels == last.pixels) return now;
+    last = std::move(now);
+  }
+  std::fprintf(stderr, "screens-host: the window kept changing\n");
+  return last;
+}
+
+void Save(HWND window, const wchar_t* name) {
+  const tb::Screenshot shot = Settled(window);
+  const std::wstring path = g_out + L"\\" + name + L".png";
+  if (shot.pixels.empty() || !tb::SavePng(shot, path)) {
+    std::fprintf(stderr, "screens-host: no picture of %s\n", tb::Narrow(name).c_str());
+    ++g_failures;
+    return;
+  }
+  std::printf("%s\n", tb::Narrow(path).c_str());
+}
+
+HWND ShownWindowOfClass(const wchar_t* cls) {
+  std::vector<HWND> all;
+  EnumThreadWindows(GetCurrentThreadId(), &tb::AppendWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND w : all)
+    if (IsWindowVisible(w) && tb::ClassOf(w) == cls) return w;
+  return nullptr;
+}
+
+HWND DescendantOfClass(HWND parent, const wchar_t* cls) {
+  for (HWND w : tb::Descendants(parent))
+    if (tb::ClassOf(w) == cls) return w;
+  return nullptr;
+}
+
+HWND DescendantWithText(HWND parent, const wchar_t* text) {
+  for (HWND w : tb::Descendants(parent))
+    if (tb::TextOf(w) == text) return w;
+  return nullptr;
+}
+
+// ---- Steps taken from a timer while a menu or a dialog runs its own loop ---------------------------
+
+std::vector<std::function<bool()>> g_steps;
+size_t g_next = 0;
+DWORD g_deadline = 0;
+bool g_inStep = false;
+
+void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_inStep) return;
+  g_inStep = true;
+  if (GetTickCount() > g_deadline) {
+    EndMenu();
+    for (const wchar_t* cls : {L"#32770", L"PictaraSizeDialog", L"PictaraSourceWindow"})
+      if (HWND w = ShownWindowOfClass(cls)) PostMessageW(w, cls[1] == L'3' ? WM_COMMAND : WM_CLOSE, IDCANCEL, 0);
+  } else if (g_next < g_steps.size() && g_steps[g_next]()) {
+    ++g_next;
+  }
+  g_inStep = false;
+}
+
+bool Drive(const std::function<void()>& action, std::vector<std::function<bool()>> steps) {
+  g_steps = std::move(steps);
+  g_next = 0;
+  g_deadline = GetTickCount() + 30000;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &RunSteps);
+  action();
+  while (g_next < g_steps.size() && GetTickCount() <= g_deadline) tb::PumpMessages(50);
+  tb::PumpMessages(100);
+  KillTimer(nullptr, timer);
+  return g_next == g_steps.size();
+}
+
+void RightClick(HWND viewer) {
+  HWND box = tb::ImageBoxOf(viewer);
+  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+  SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+}
+
+// The open context menu's item with this caption, walked to with the arrow keys and chosen with Enter.
+std::function<bool()> ChooseMenuItem(const std::wstring& caption) {
+  return [caption] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup)) return false;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
+    int downs = 0;
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+      wchar_t text[64] = {};
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_FTYPE | MIIM_STRING;
+      info.dwTypeData = text;
+      info.cch = 64;
+      GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+      if (info.fType & MFT_SEPARATOR) continue;
+      ++downs;
+      if (caption == text) break;
+    }
+    for (int i = 0; i < downs; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+    return true;
+  };
+}
+
+void KeyDown(HWND w, UINT key, bool ctrl) {
+  BYTE state[256] = {};
+  if (ctrl) state[VK_CONTROL] = 0x80;
+  SetKeyboardState(state);
+  SendMessageW(w, WM_KEYDOWN, key, 0);
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+}
+
+// ---- The situations -------------------------------------------------------------------------------
+
+struct Viewer {
+  Viewer(tb::Plugin& plugin, const std::wstring& file, int flags) : plugin_(plugin), lister_({.file = file}) {
+    handle = plugin.ListLoadW(lister_.Handle(), file.c_str(), flags);
+    if (handle) lister_.SetViewer(handle);
+  }
+  ~Viewer() {
+    if (handle) plugin_.ListCloseWindow(handle);
+  }
+  HWND Window() const { return lister_.Handle(); }
+  HWND handle = nullptr;
+
+ private:
+  tb::Plugin& plugin_;
+  tb::ListerWindow lister_;
+};
+
+void ViewerShots(const std::wstring& folder, const std::wstring& file, const wchar_t* light, const wchar_t* dark) {
+  tb::Plugin plugin(folder + L"Pictara" + (sizeof(void*) == 8 ? L".wlx64" : L".wlx"));
+  if (!plugin.Loaded()) {
+    std::fprintf(stderr, "screens-host: %s\n", plugin.Problem().c_str());
+    ++g_failures;
+    return;
+  }
+  for (int flags : {0, tb::kShowFlagDarkMode}) {
+    Viewer viewer(plugin, file, flags);
+    if (!viewer.handle) {
+      ++g_failures;
+      continue;
+    }
+    Save(viewer.Window(), flags ? dark : light);
+  }
+}
+
+void DialogShots(const std::wstring& folder, const std::wstring& file) {
+  tb::Plugin plugin(folder + L"Pictara" + (sizeof(void*) == 8 ? L".wlx64" : L".wlx"));
+  if (!plugin.Loaded()) {
+    ++g_failures;
+    return;
+  }
+  {
+    Viewer viewer(plugin, file, 0);
+    tb::PumpMessages(500);
+    // The size dialog names the target file: a fixed name, so that both runs show the same text.
+    const std::wstring target = L"C:\\windows\\temp\\screens-drawing.png";
+    const bool done = Drive([&] { RightClick(viewer.handle); },
+                            {ChooseMenuItem(L"Convert File..."),
+                             [&] {
+                               HWND dialog = ShownWindowOfClass(L"#32770");
+                               if (!dialog) return false;
+                               HWND box = GetDlgItem(dialog, 0x480 /* edt1 */);
+                               if (!box) box = GetDlgItem(dialog, 0x47c /* cmb13 */);
+                               if (!box) return false;
+                               SetWindowTextW(box, target.c_str());
+                               PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                               return true;
+                             },
+                             [&] {
+                               HWND dialog = ShownWindowOfClass(L"PictaraSizeDialog");
+                               if (!dialog) return false;
+                               Save(dialog, L"size-dialog");
+                               PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+                               return true;
+                             }});
+    if (!done) {
+      std::fprintf(stderr, "screens-host: the size dialog did not show\n");
+      ++g_failures;
+    }
+  }
+  {
+    Viewer viewer(plugin, file, 0);
+    tb::PumpMessages(500);
+    const bool done = Drive([&] { RightClick(viewer.handle); },
+                            {ChooseMenuItem(L"Source..."), [&] {
+                               HWND form = ShownWindowOfClass(L"PictaraSourceWindow");
+                               if (!form) return false;
+                               Save(form, L"source");
+                               HWND view = DescendantOfClass(form, L"PictaraTextView");
+                               if (view) {
+                                 SetFocus(view);
+                                 KeyDown(view, 'A', true);
+                                 Save(form, L"source-selected");
+                                 KeyDown(view, VK_HOME, true);
+                               }
+                               for (const auto& [label, name] : {std::pair{L"Word Wrap", L"source-wrapped"},
+                                                                  std::pair{L"Highlight", L"source-plain"}}) {
+                                 HWND link = DescendantWithText(form, label);
+                                 if (!link || tb::ClassOf(link) != L"PictaraLinkLabel") {
+                                   std::fprintf(stderr, "screens-host: no link %s\n", tb::Narrow(label).c_str());
+                                   ++g_failures;
+                                   continue;
+                                 }
+                                 SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                                 SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+                                 SetFocus(view);
+                                 Save(form, name);
+                               }
+                               PostMessageW(form, WM_CLOSE, 0, 0);
+                               return true;
+                             }});
+    if (!done) {
+      std::fprintf(stderr, "screens-host: the source window did not show\n");
+      ++g_failures;
+    }
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: screens-host OUT_FOLDER DRAWING TRANSPARENT_DRAWING\n");
+    return 2;
+  }
+  g_out = argv[1];
+  const std::wstring drawing = argv[2], transparent = argv[3];
+  const std::string converter = "RSVGPath=" + tb::Narrow(tb::ProgramFolder()) + "rsvg\\rsvg-convert.exe\r\n";
+  {
+    tb::PluginCopy copy("[Setup]\r\n" + converter + "ShowLoadingTime=0\r\n");
+    ViewerShots(copy.Folder(), drawing, L"viewer-light", L"viewer-dark");
+    DialogShots(copy.Folder(), drawing);
+  }
+  {
+    tb::PluginCopy copy("[Setup]\r\n" + converter + "ShowLoadingTime=0\r\nBackgroundImage=1\r\n");
+    ViewerShots(copy.Folder(), transparent, L"chessboard-light", L"chessboard-dark");
+  }
+  return g_failures ? 1 : 0;
+}
