@@ -30,8 +30,12 @@ class WineConvert : public PrivateTempTest {
   Result Convert(const std::string& file, Size requested, bool magick = false,
                  bool dontEnlarge = false, bool keep = false) {
     Result r;
-    r.output = ConvertSvg(file, requested, magick, Settings().UseRSVGHelper, false, dontEnlarge,
-                          r.naturalWidth, r.naturalHeight);
+    TConvertRequest request = ConvertRequestFor(file, requested, dontEnlarge, Settings());
+    request.Converter = magick ? TConverter::ImageMagick : TConverter::Rsvg;
+    const TConvertResult converted = ConvertSvg(request);
+    r.output = converted.Output;
+    r.naturalWidth = converted.Natural.width;
+    r.naturalHeight = converted.Natural.height;
     if (!r.output.empty()) {
       r.size = RasterSize(r.output);
       if (!keep) {

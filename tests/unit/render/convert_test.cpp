@@ -577,5 +577,43 @@ TEST_F(ConvertTest, WorkBesideTheConverterRunsWhileItRuns) {
   }
 }
 
+// A conversion started without waiting: it can be polled and then taken over by a wait that
+// judges its output as a load's does, or ended, which leaves neither its output nor its
+// temporary files (the unpacked drawing, the copy) behind.
+TEST_F(ConvertTest, StartedConversionIsWaitedForOrEnded) {
+  TConvertRequest request = ConvertRequestFor(kFixtures + "rect200x100.svg", {400, 400}, false, settings_);
+  request.Priority = TProcessPriority::BelowNormal;
+  {
+    std::unique_ptr<TRunningConversion> running = StartConversion(request, settings_, services_);
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(services_.runs.empty()) << "started, not run and waited for";
+    const TConvertResult result = running->Wait(TProcessPriority::Normal);
+    ASSERT_FALSE(result.Output.empty());
+    EXPECT_EQ(result.Natural, (Size{200, 100}));
+    EXPECT_EQ(RasterSize(result.Output), (Size{400, 200}));
+    EXPECT_TRUE(running->Poll());
+    EXPECT_TRUE(running->Wait(TProcessPriority::Normal).Output.empty()) << "waited for once only";
+    DeleteFileName(result.Output);
+  }
+  const std::string go = Work() + "go";
+  // Writes its output at once, then waits for a file nobody makes.
+  settings_.RSVGPath = Script("writes-then-waits", "for last; do :; done; echo x > \"$last\"; while [ ! -e \"" + go +
+                                                       "\" ]; do sleep 0.01; done");
+  services_.hasNoShortName = [](const std::string&) { return true; };
+  request.FileName = kFixtures + "Packed.svgz";
+  std::unique_ptr<TRunningConversion> running = StartConversion(request, settings_, services_);
+  ASSERT_TRUE(running);
+  ASSERT_EQ(running->Plan().Temporaries.size(), 2u) << "the unpacked drawing and its copy";
+  for (const TPlannedTemp& t : running->Plan().Temporaries) EXPECT_TRUE(PathExists(t.Name)) << t.Name;
+  while (!PathExists(running->Plan().Output)) ::usleep(1000);
+  EXPECT_FALSE(running->Poll());
+  running->End();
+  EXPECT_TRUE(running->Poll());
+  EXPECT_FALSE(PathExists(running->Plan().Output));
+  for (const TPlannedTemp& t : running->Plan().Temporaries) EXPECT_FALSE(PathExists(t.Name)) << t.Name;
+  EXPECT_TRUE(running->Wait(TProcessPriority::Normal).Output.empty()) << "nothing to take over once ended";
+  // TearDown checks that no file of ours is left.
+}
+
 }  // namespace
 }  // namespace pictara
