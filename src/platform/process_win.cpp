@@ -194,15 +194,6 @@ std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const 
   return std::make_unique<TWinStartedProcess>(process);
 }
 
-int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
-                   const std::string& Directory, TShowMode ShowMode, bool HighPriority,
-                   uint32_t TimeoutMs, TRunControl* Control) {
-  std::unique_ptr<TStartedProcess> process =
-      StartProcess(Program, Parameters, Directory, ShowMode, HighPriority ? TProcessPriority::High : TProcessPriority::Normal);
-  if (!process) return -1;
-  return WaitForProcess(std::move(process), TimeoutMs, Control);
-}
-
 int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t TimeoutMs, TRunControl* Control) {
   if (!Process) return -1;
   const HANDLE process = static_cast<TWinStartedProcess&>(*Process).Handle();

@@ -303,19 +303,22 @@ class TPlanTemporaries {
 
 }  // namespace
 
-TConvertResult RunConversionPlan(const TConvertPlan& plan, TConvertServices& services) {
+namespace {
+
+// The end of every executed plan: `wait` runs the converter or waits for the one running (a
+// TRunControl to fill in); then what outlived the wait goes to the late outputs, the run's own
+// temporaries go, and the output is judged. The temporaries and a rejected output are deleted on
+// every path.
+TConvertResult WaitAndJudge(const TConvertPlan& plan, TConvertServices& services,
+                            const std::function<void(TRunControl&)>& wait) {
   TPlanTemporaries temporaries(plan, services);
   TConvertResult result;
-  if (!plan.Runs) return result;
+  result.Natural = plan.Natural;
   TTempFile output(services);
   output.Own(plan.Output);
-  if (!plan.CopyTo.empty() && !services.CopyFileOver(plan.CopyFrom, plan.CopyTo)) return result;
-  result.Natural = plan.Natural;
-
   TRunControl control = RunControlFor(plan);
   try {
-    services.RunAndWait(plan.Program, plan.Arguments, plan.WorkingFolder, TShowMode::Hidden,
-                        plan.Priority == TProcessPriority::High, plan.TimeoutMs, &control);
+    wait(control);
   } catch (...) {
     // The work beside the converter failed and the converter was ended; one that would not go
     // may still write its output.
@@ -326,6 +329,20 @@ TConvertResult RunConversionPlan(const TConvertPlan& plan, TConvertServices& ser
   temporaries.Remove(TTempOwner::Run);
   result.Output = JudgeOutput(control, output, services);
   return result;
+}
+
+}  // namespace
+
+TConvertResult RunConversionPlan(const TConvertPlan& plan, TConvertServices& services) {
+  if (!plan.Runs || (!plan.CopyTo.empty() && !services.CopyFileOver(plan.CopyFrom, plan.CopyTo))) {
+    TPlanTemporaries temporaries(plan, services);
+    DeleteConverterOutput(plan.Output, services);
+    return {};
+  }
+  return WaitAndJudge(plan, services, [&](TRunControl& control) {
+    services.RunAndWait(plan.Program, plan.Arguments, plan.WorkingFolder, TShowMode::Hidden,
+                        plan.Priority == TProcessPriority::High, plan.TimeoutMs, &control);
+  });
 }
 
 TConvertResult ConvertSvg(const TConvertRequest& request, const TSettings& settings,
@@ -388,26 +405,17 @@ void TRunningConversion::End() {
 }
 
 TConvertResult TRunningConversion::Wait(TProcessPriority priority) {
-  TConvertResult result;
-  if (done_) return result;
+  if (done_) return {};
   done_ = true;
-  TPlanTemporaries temporaries(plan_, services_);
-  TTempFile output(services_);
-  output.Own(plan_.Output);
-  result.Natural = plan_.Natural;
-  if (!process_) return result;
-  process_->SetPriority(priority);
-  TRunControl control = RunControlFor(plan_);
-  try {
-    WaitForProcess(std::move(process_), plan_.TimeoutMs, &control);
-  } catch (...) {
-    LeaveLate(control, output.Name());
-    throw;
+  if (!process_) {
+    DeleteConverterOutput(plan_.Output, services_);
+    DeleteTemporaries();
+    return {};
   }
-  LeaveLate(control, output.Name());
-  temporaries.Remove(TTempOwner::Run);
-  result.Output = JudgeOutput(control, output, services_);
-  return result;
+  process_->SetPriority(priority);
+  return WaitAndJudge(plan_, services_, [this](TRunControl& control) {
+    WaitForProcess(std::move(process_), plan_.TimeoutMs, &control);
+  });
 }
 
 std::unique_ptr<TRunningConversion> StartConversion(const TConvertRequest& request,
