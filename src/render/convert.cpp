@@ -359,21 +359,6 @@ TConvertResult ConvertSvg(const TConvertRequest& request) {
   return ConvertSvg(request, Settings(), SystemConvertServices());
 }
 
-std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool UseImageMagick,
-                       bool UseRSVGHelper, bool UseInkscape, bool DontEnlarge,
-                       int32_t& NaturalWidth, int32_t& NaturalHeight, const TSettings& settings,
-                       TConvertServices& services) {
-  NaturalWidth = 0;
-  NaturalHeight = 0;
-  TConvertRequest request = ConvertRequestFor(FileName, RequestedSize, DontEnlarge, settings);
-  request.Converter = ConverterFor(UseImageMagick, UseInkscape);
-  request.UseRSVGHelper = UseRSVGHelper;
-  const TConvertResult result = ConvertSvg(request, settings, services);
-  NaturalWidth = result.Natural.width;
-  NaturalHeight = result.Natural.height;
-  return result.Output;
-}
-
 TRunningConversion::TRunningConversion(TConvertPlan plan, std::unique_ptr<TStartedProcess> process,
                                        TConvertServices& services)
     : plan_(std::move(plan)), process_(std::move(process)), services_(services) {}

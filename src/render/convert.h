@@ -150,11 +150,4 @@ std::unique_ptr<TRunningConversion> StartConversion(const TConvertRequest& reque
                                                     const TSettings& settings,
                                                     TConvertServices& services);
 
-// The older shape of ConvertSvg: the three renderer switches, the fitting box and the natural
-// size as out-parameters.
-std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool UseImageMagick,
-                       bool UseRSVGHelper, bool UseInkscape, bool DontEnlarge,
-                       int32_t& NaturalWidth, int32_t& NaturalHeight, const TSettings& settings,
-                       TConvertServices& services);
-
 }  // namespace pictara
