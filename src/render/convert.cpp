@@ -1,7 +1,5 @@
 #include "render/convert.h"
 
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -333,8 +331,18 @@ TConvertResult WaitAndJudge(const TConvertPlan& plan, TConvertServices& services
 
 }  // namespace
 
+namespace {
+
+// A copy the plan asks for, made; false when it could not be.
+bool MakeCopy(const TConvertPlan& plan, TConvertServices& services) {
+  TTraceScope copies("temporary names and copies");
+  return plan.CopyTo.empty() || services.CopyFileOver(plan.CopyFrom, plan.CopyTo);
+}
+
+}  // namespace
+
 TConvertResult RunConversionPlan(const TConvertPlan& plan, TConvertServices& services) {
-  if (!plan.Runs || (!plan.CopyTo.empty() && !services.CopyFileOver(plan.CopyFrom, plan.CopyTo))) {
+  if (!plan.Runs || !MakeCopy(plan, services)) {
     TPlanTemporaries temporaries(plan, services);
     DeleteConverterOutput(plan.Output, services);
     return {};
@@ -412,10 +420,8 @@ std::unique_ptr<TRunningConversion> StartConversion(const TConvertRequest& reque
   TConvertPlan plan = PlanConversion(request, facts, settings);
   if (!plan.Runs) return nullptr;
   TTempFile copy(services);
-  if (!plan.CopyTo.empty()) {
-    copy.Own(plan.CopyTo);
-    if (!services.CopyFileOver(plan.CopyFrom, plan.CopyTo)) return nullptr;
-  }
+  copy.Own(plan.CopyTo);
+  if (!MakeCopy(plan, services)) return nullptr;
   std::unique_ptr<TStartedProcess> process =
       services.StartProcess(plan.Program, plan.Arguments, plan.WorkingFolder, TShowMode::Hidden, plan.Priority);
   if (!process) {
