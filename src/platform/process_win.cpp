@@ -80,6 +80,9 @@ HANDLE StartDirectly(const std::wstring& program, const std::wstring& parameters
                       directory.empty() ? nullptr : directory.c_str(), &startup, &info))
     return nullptr;
   CloseHandle(info.hThread);
+  // Wine starts the program at normal priority whatever the flag asks for a lower class: set it
+  // again (Windows has it from the first instruction already).
+  if (priority == TProcessPriority::BelowNormal) SetPriorityClass(info.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
   return info.hProcess;
 }
 

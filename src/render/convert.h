@@ -1,5 +1,10 @@
 // SVG/SVGZ file to raster file: runs an external converter (rsvg-convert, ImageMagick convert or
 // Inkscape) that writes a PNG (BMP for ImageMagick) into the temporary folder.
+//
+// A conversion goes in three steps: the facts that need the file system are gathered
+// (GatherConvertFacts), the plan is decided from request and facts alone (PlanConversion in
+// render/convert_plan.h), and the plan is carried out: at once and waited for (RunConversionPlan,
+// ConvertSvg), or started to run beside the caller (StartConversion).
 #pragma once
 
 #include <cstdint>
@@ -115,8 +120,8 @@ TConvertResult ConvertSvg(const TConvertRequest& request, const TSettings& setti
 TConvertResult ConvertSvg(const TConvertRequest& request);
 
 // A conversion started without waiting for it: its converter runs at the request's priority
-// while the caller goes on. Poll it, end it, or hand it to a load with Wait. Dropped while still
-// unfinished, it is ended.
+// while the caller goes on (no thread of ours). Poll it, end it, or hand it to a load with Wait.
+// Dropped before Wait, it is ended: nothing of it is left. The services must outlive it.
 class TRunningConversion {
  public:
   TRunningConversion(TConvertPlan plan, std::unique_ptr<TStartedProcess> process,
