@@ -184,7 +184,7 @@ TEST(XmlReader, ResultPlacesTheProblemInTheInputAsGiven) {
 // The diagnostics keep their exact words (a user may read them in a trace).
 TEST(XmlReader, DiagnosticsInTheirExactWords) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<std::string> said;
   } const kCases[] = {
       {"<svg a='1'  b=2\n c=\"3\">",
@@ -199,6 +199,9 @@ TEST(XmlReader, DiagnosticsInTheirExactWords) {
       {"<a x=\"1\"", {"unknown encoding", "illegal end tag (\"a\") at line 1 (streampos 8)"}},
       {"<a/>", {"stream terminated prematurely at pos 0"}},
       {"Lo\xA7\x94\x89\x95\x87\x40", {"unsupported encoding (ebcdic)"}},
+      {std::string("\0\0\0<\0\0\0s", 8), {"unsupported encoding (utf-32BE)"}},
+      {std::string("<\0\0\0s\0\0\0", 8), {"unsupported encoding (utf-32)"}},
+      {std::string("\xFF\xFE\0\0<\0\0\0", 8), {"unsupported encoding (utf-32)"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
