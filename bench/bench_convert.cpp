@@ -56,9 +56,7 @@ class TRecorder : public TConvertServices {
 std::vector<std::string> DirectArguments(const std::string& output) {
   TSettings settings = BenchSettings();
   TRecorder recorder;
-  int32_t w, h;
-  const std::string result =
-      ConvertSvg(kDrawing, kScreen, false, true, false, false, w, h, settings, recorder);
+  const std::string result = ConvertSvg(ConvertRequestFor(kDrawing, kScreen, false, settings), settings, recorder).Output;
   DeleteFileName(result);
   std::vector<std::string> args = SplitCommandLineTail(recorder.parameters);
   args.back() = output;  // "-o" is followed by the output name
@@ -79,11 +77,10 @@ void RunDirect(std::vector<std::string>& args, const std::string& output) {
 }
 
 void RunOurs(const TSettings& settings) {
-  int32_t w, h;
-  const std::string result = ConvertSvg(kDrawing, kScreen, false, true, false, false, w, h,
-                                        settings, SystemConvertServices());
-  benchmark::DoNotOptimize(w);
-  DeleteFileName(result);
+  const TConvertResult result =
+      ConvertSvg(ConvertRequestFor(kDrawing, kScreen, false, settings), settings, SystemConvertServices());
+  benchmark::DoNotOptimize(result.Natural);
+  DeleteFileName(result.Output);
 }
 
 void BM_RsvgConvertDirect(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/image_codec.h"
+#include "platform/png_chunks.h"
 #include "platform/png_simple.h"
 #include "render/raster.h"
 
@@ -14,8 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pictara;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
+  // The chunk reader both decoders start from: within the bytes, and the header it finds first is
+  // the one the direct decoder decodes by.
+  const auto chunks = ReadPngChunkInfo(bytes);
+  const auto header = ReadPngHeader(bytes);
+
   PngImage simple;
   const SimplePngResult kind = DecodeSimplePng(bytes, simple);
+  if (kind == SimplePngResult::Decoded &&
+      (!header || !chunks || static_cast<int64_t>(header->width) != simple.width ||
+       static_cast<int64_t>(header->height) != simple.height))
+    __builtin_trap();
   std::string error;
   const auto full = DecodePng(bytes, &error);
   if (kind == SimplePngResult::Decoded && full) {

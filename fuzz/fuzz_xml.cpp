@@ -1,5 +1,5 @@
-// The XML reader on any bytes, then the writer on what it built, then the reader again on the
-// writer's output. The first byte picks the reader's settings. Nothing may crash, hang, leak or
+// The XML reader on any bytes (its result the same with and without a diagnostics sink), then the
+// writer on what it built, then the reader again on the writer's output. The first byte picks the reader's settings. Nothing may crash, hang, leak or
 // read outside a buffer.
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc.DropCommentsOnParse = (flags & 4) != 0;
   if (flags & 8) doc.SetXmlFormat(xfPreserve);
   doc.EolStyle = static_cast<TXmlEolStyle>((flags >> 4) % 3);
-  doc.LoadFromStream(bytes);
+  const TXmlLoadResult result = doc.LoadFromStream(bytes);
   Touch(doc);
+  // The result places its diagnostic inside the input, and does not depend on anyone listening.
+  if (result.Offset > bytes.size()) __builtin_trap();
+  if (result.Status != TXmlLoadStatus::Ok && (result.Line < 1 || result.Column < 1)) __builtin_trap();
+  {
+    TXmlDocument other;
+    if (!(flags & 1)) other.OnDebugOut = [](const TXmlNode*, TXmlWarnStyle, const std::string&) {};
+    other.SetParserEncodingAfterReadDeclaration = doc.SetParserEncodingAfterReadDeclaration;
+    other.DropCommentsOnParse = doc.DropCommentsOnParse;
+    if (flags & 8) other.SetXmlFormat(xfPreserve);
+    const TXmlLoadResult same = other.LoadFromStream(bytes);
+    if (same.Status != result.Status || same.Offset != result.Offset || same.Line != result.Line ||
+        same.Column != result.Column || same.Encoding != result.Encoding)
+      __builtin_trap();
+  }
 
   doc.SetXmlFormat((flags & 64) ? xfCompact : xfReadable);
   doc.SetExternalEncoding((flags & 128) ? seUTF16LE : seUTF8);

@@ -16,6 +16,8 @@
 #include "platform/window_win.h"
 #include "base/utf.h"
 #include "platform/image_codec_bmp.h"
+#include "platform/png_chunks.h"
+#include "platform/png_repack.h"
 #include "platform/png_simple.h"
 
 namespace pictara {
@@ -40,48 +42,6 @@ void SetError(std::string* error, const char* message) {
   if (error) *error = message;
 }
 
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-struct PngHeader {
-  uint32_t width = 0, height = 0;
-  int depth = 0, type = 0;
-  std::vector<Rgba> palette;
-  std::vector<uint8_t> trns;
-};
-
-// Reads IHDR, PLTE and tRNS; WIC checks everything else while decoding.
-bool ReadPngChunks(std::string_view bytes, PngHeader& h) {
-  static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-  const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (bytes.size() < 8 + 25 || std::memcmp(d, kSignature, 8) != 0) return false;
-  size_t pos = 8;
-  bool haveHeader = false;
-  while (pos + 12 <= bytes.size()) {
-    const uint32_t length = Be32(d + pos);
-    const uint8_t* type = d + pos + 4;
-    const uint8_t* body = d + pos + 8;
-    if (length > bytes.size() - pos - 12) return false;
-    if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
-      h.width = Be32(body);
-      h.height = Be32(body + 4);
-      h.depth = body[8];
-      h.type = body[9];
-      haveHeader = true;
-    } else if (std::memcmp(type, "PLTE", 4) == 0) {
-      h.palette.clear();
-      for (uint32_t i = 0; i + 3 <= length; i += 3) h.palette.push_back(Rgba{body[i], body[i + 1], body[i + 2], 255});
-    } else if (std::memcmp(type, "tRNS", 4) == 0) {
-      h.trns.assign(body, body + length);
-    } else if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) {
-      break;
-    }
-    pos += 12 + length;
-  }
-  return haveHeader;
-}
-
 ComPtr<IWICStream> StreamOn(IWICImagingFactory* factory, std::string_view bytes) {
   ComPtr<IWICStream> stream;
   if (FAILED(factory->CreateStream(stream.Put())) ||
@@ -102,23 +62,21 @@ ComPtr<IWICBitmapFrameDecode> FirstFrame(IWICImagingFactory* factory, IWICStream
   return frame;
 }
 
-// How the samples of one WIC pixel format sit in memory.
+// How the samples of the WIC pixel formats that are repacked sit in memory.
 struct Layout {
   const GUID* format;
-  int bytesPerSample;  // 1 or 2 (little-endian)
-  int samplesPerPixel;
-  int r, g, b, a;      // sample positions; a = -1 without alpha
+  SampleLayout samples;
 };
 
 constexpr Layout kLayouts[] = {
-    {&GUID_WICPixelFormat8bppGray, 1, 1, 0, 0, 0, -1},
-    {&GUID_WICPixelFormat16bppGray, 2, 1, 0, 0, 0, -1},
-    {&GUID_WICPixelFormat24bppBGR, 1, 3, 2, 1, 0, -1},
-    {&GUID_WICPixelFormat24bppRGB, 1, 3, 0, 1, 2, -1},
-    {&GUID_WICPixelFormat32bppBGRA, 1, 4, 2, 1, 0, 3},
-    {&GUID_WICPixelFormat32bppRGBA, 1, 4, 0, 1, 2, 3},
-    {&GUID_WICPixelFormat48bppRGB, 2, 3, 0, 1, 2, -1},
-    {&GUID_WICPixelFormat64bppRGBA, 2, 4, 0, 1, 2, 3},
+    {&GUID_WICPixelFormat8bppGray, {1, 1, 0, 0, 0, -1}},
+    {&GUID_WICPixelFormat16bppGray, {2, 1, 0, 0, 0, -1}},
+    {&GUID_WICPixelFormat24bppBGR, {1, 3, 2, 1, 0, -1}},
+    {&GUID_WICPixelFormat24bppRGB, {1, 3, 0, 1, 2, -1}},
+    {&GUID_WICPixelFormat32bppBGRA, {1, 4, 2, 1, 0, 3}},
+    {&GUID_WICPixelFormat32bppRGBA, {1, 4, 0, 1, 2, 3}},
+    {&GUID_WICPixelFormat48bppRGB, {2, 3, 0, 1, 2, -1}},
+    {&GUID_WICPixelFormat64bppRGBA, {2, 4, 0, 1, 2, 3}},
 };
 
 const Layout* FindLayout(const GUID& format) {
@@ -148,23 +106,9 @@ bool IsPackedAsPng(const GUID& format, const PngImage& image) {
   return false;
 }
 
-// Writes one sample at the image's bit depth into a PNG row.
-void PutSample(uint8_t* row, size_t index, int depth, uint16_t v) {
-  if (depth == 16) {
-    row[index * 2] = static_cast<uint8_t>(v >> 8);
-    row[index * 2 + 1] = static_cast<uint8_t>(v);
-  } else if (depth == 8) {
-    row[index] = static_cast<uint8_t>(v);
-  } else {
-    size_t bit = index * depth;
-    int shift = 8 - depth - static_cast<int>(bit % 8);
-    row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | (v << shift));
-  }
-}
-
 // Copies WIC pixels of `layout` into the PNG's layout, a band of rows at a time so that no
 // second full-size copy of the picture is held.
-bool CopyIntoPngLayout(IWICBitmapSource* source, const Layout& layout, PngImage& image) {
+bool CopyIntoPngLayout(IWICBitmapSource* source, const SampleLayout& layout, PngImage& image) {
   const UINT srcStride = static_cast<UINT>(image.width) * layout.bytesPerSample * layout.samplesPerPixel;
   const int32_t band = 64;
   std::vector<uint8_t> buffer;
@@ -173,61 +117,11 @@ bool CopyIntoPngLayout(IWICBitmapSource* source, const Layout& layout, PngImage&
   } catch (...) {
     return false;
   }
-  const int channels = image.Channels();
-  const int depth = image.bitDepth;
-  // Sample values arrive with WIC's precision: 8 bits, or 16 bits when the layout has them.
-  const int srcBits = layout.bytesPerSample * 8;
-  auto scale = [&](uint32_t v) -> uint16_t {
-    if (srcBits == depth) return static_cast<uint16_t>(v);
-    if (srcBits > depth) return static_cast<uint16_t>((v * ((1u << depth) - 1) + ((1u << srcBits) - 1) / 2) / ((1u << srcBits) - 1));
-    return static_cast<uint16_t>(v * 257);  // 8 -> 16 bits
-  };
   for (int32_t y0 = 0; y0 < image.height; y0 += band) {
     const int32_t rows = std::min(band, image.height - y0);
     WICRect rect{0, y0, image.width, rows};
     if (FAILED(source->CopyPixels(&rect, srcStride, srcStride * rows, buffer.data()))) return false;
-    for (int32_t r = 0; r < rows; ++r) {
-      const uint8_t* s = buffer.data() + static_cast<size_t>(r) * srcStride;
-      uint8_t* d = image.Row(y0 + r);
-      std::memset(d, 0, image.rowBytes);
-      for (int32_t x = 0; x < image.width; ++x) {
-        auto sample = [&](int pos) -> uint32_t {
-          const uint8_t* p = s + (static_cast<size_t>(x) * layout.samplesPerPixel + pos) * layout.bytesPerSample;
-          return layout.bytesPerSample == 2 ? static_cast<uint32_t>(p[0] | (p[1] << 8)) : p[0];
-        };
-        const uint32_t a = layout.a >= 0 ? sample(layout.a) : (1u << srcBits) - 1;
-        const size_t base = static_cast<size_t>(x) * channels;
-        switch (image.colorType) {
-          case PngColorType::Grey:
-            PutSample(d, base, depth, scale(sample(layout.r)));
-            break;
-          case PngColorType::GreyAlpha:
-            PutSample(d, base, depth, scale(sample(layout.r)));
-            PutSample(d, base + 1, depth, scale(a));
-            break;
-          case PngColorType::Rgb:
-          case PngColorType::Rgba:
-            PutSample(d, base, depth, scale(sample(layout.r)));
-            PutSample(d, base + 1, depth, scale(sample(layout.g)));
-            PutSample(d, base + 2, depth, scale(sample(layout.b)));
-            if (channels == 4) PutSample(d, base + 3, depth, scale(a));
-            break;
-          case PngColorType::Palette: {
-            // Only reached when WIC expanded a palette image: find the entry again.
-            Rgba c{static_cast<uint8_t>(sample(layout.r)), static_cast<uint8_t>(sample(layout.g)),
-                   static_cast<uint8_t>(sample(layout.b)), static_cast<uint8_t>(a)};
-            uint16_t index = 0;
-            for (size_t i = 0; i < image.palette.size(); ++i)
-              if (image.palette[i] == c || (c.a == 0 && image.palette[i].a == 0)) {
-                index = static_cast<uint16_t>(i);
-                break;
-              }
-            PutSample(d, base, depth, index);
-            break;
-          }
-        }
-      }
-    }
+    RepackIntoPngRows(buffer.data(), srcStride, y0, rows, layout, image);
   }
   return true;
 }
@@ -243,15 +137,16 @@ std::optional<PngImage> DecodePng(std::string_view bytes, std::string* error) {
     case SimplePngResult::Damaged: SetError(error, "Invalid PNG file"); return std::nullopt;
     case SimplePngResult::NotSimple: break;
   }
-  PngHeader header;
   if (!PngDataCanFillPicture(bytes)) {
     SetError(error, "Invalid PNG file");
     return std::nullopt;
   }
-  if (!ReadPngChunks(bytes, header)) {
+  const std::optional<PngChunkInfo> chunks = ReadPngChunkInfo(bytes);
+  if (!chunks) {
     SetError(error, "Not a PNG file");
     return std::nullopt;
   }
+  const PngHeader& header = chunks->header;
   wic::ComScope com;
   ComPtr<IWICImagingFactory> factory = wic::CreateFactory();
   if (!factory) {
@@ -270,17 +165,18 @@ std::optional<PngImage> DecodePng(std::string_view bytes, std::string* error) {
   PngImage image;
   if (w != header.width || h != header.height ||
       !image.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h),
-                      static_cast<PngColorType>(header.type), header.depth)) {
+                      static_cast<PngColorType>(header.colorType), header.depth)) {
     SetError(error, "Invalid PNG file");
     return std::nullopt;
   }
+  const std::vector<uint8_t>& trns = chunks->trns;
   if (image.colorType == PngColorType::Palette) {
-    image.palette = header.palette;
-    for (size_t i = 0; i < header.trns.size() && i < image.palette.size(); ++i) image.palette[i].a = header.trns[i];
-  } else if (image.colorType == PngColorType::Grey && header.trns.size() >= 2) {
-    image.colorKey = PngColorKey{static_cast<uint16_t>((header.trns[0] << 8) | header.trns[1]), 0, 0, 0};
-  } else if (image.colorType == PngColorType::Rgb && header.trns.size() >= 6) {
-    auto v = [&](int i) { return static_cast<uint16_t>((header.trns[i] << 8) | header.trns[i + 1]); };
+    image.palette = chunks->palette;
+    for (size_t i = 0; i < trns.size() && i < image.palette.size(); ++i) image.palette[i].a = trns[i];
+  } else if (image.colorType == PngColorType::Grey && trns.size() >= 2) {
+    image.colorKey = PngColorKey{static_cast<uint16_t>((trns[0] << 8) | trns[1]), 0, 0, 0};
+  } else if (image.colorType == PngColorType::Rgb && trns.size() >= 6) {
+    auto v = [&](int i) { return static_cast<uint16_t>((trns[i] << 8) | trns[i + 1]); };
     image.colorKey = PngColorKey{0, v(0), v(2), v(4)};
   }
 
@@ -289,7 +185,7 @@ std::optional<PngImage> DecodePng(std::string_view bytes, std::string* error) {
     ok = SUCCEEDED(frame->CopyPixels(nullptr, static_cast<UINT>(image.rowBytes),
                                      static_cast<UINT>(image.pixels.size()), image.pixels.data()));
   } else if (const Layout* layout = FindLayout(format)) {
-    ok = CopyIntoPngLayout(frame.Get(), *layout, image);
+    ok = CopyIntoPngLayout(frame.Get(), layout->samples, image);
   } else {
     // Anything else: let WIC convert to RGBA, with 16 bits where the image has them.
     const bool deep = image.bitDepth == 16;
@@ -298,7 +194,7 @@ std::optional<PngImage> DecodePng(std::string_view bytes, std::string* error) {
     if (SUCCEEDED(factory->CreateFormatConverter(converter.Put())) &&
         SUCCEEDED(converter->Initialize(frame.Get(), target, WICBitmapDitherTypeNone, nullptr, 0,
                                         WICBitmapPaletteTypeCustom)))
-      ok = CopyIntoPngLayout(converter.Get(), *FindLayout(target), image);
+      ok = CopyIntoPngLayout(converter.Get(), FindLayout(target)->samples, image);
   }
   if (!ok) {
     SetError(error, "Invalid PNG file");

@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "platform/load_trace.h"
+#include "platform/png_chunks.h"
 
 namespace pictara {
 
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-bool IsType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
-
-bool HasPngSignature(std::string_view bytes) {
-  static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-  return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
-}
 
 // Undoes the filter of one row: `src` is the inflated row after its filter byte, `dst` receives
 // the pixels, `previous` is the row above (none for the first row).
@@ -84,22 +73,18 @@ int PngChannels(uint8_t type) {
 }  // namespace
 
 bool PngDataCanFillPicture(std::string_view bytes) {
-  const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (bytes.size() < 8 + 25 || !HasPngSignature(bytes)) return true;
-  if (Be32(d + 8) != 13 || !IsType(d + 12, "IHDR")) return true;
-  const uint64_t width = Be32(d + 16), height = Be32(d + 20);
-  const int channels = PngChannels(d[16 + 9]);
-  const uint64_t depth = d[16 + 8];
+  const std::optional<PngHeader> header = ReadPngHeader(bytes);
+  if (!header || !header->complete) return true;
+  const uint64_t width = header->width, height = header->height;
+  const int channels = PngChannels(header->colorType);
+  const uint64_t depth = header->depth;
   if (width == 0 || height == 0 || channels == 0 || depth == 0 || depth > 16) return true;
   // Image data as far as the file has it; a chunk cut short counts with what is there.
   uint64_t data = 0;
-  size_t pos = 8;
-  while (pos + 8 <= bytes.size()) {
-    const uint64_t length = Be32(d + pos);
-    const uint64_t present = std::min<uint64_t>(length, bytes.size() - pos - 8);
-    if (IsType(d + pos + 4, "IDAT")) data += present;
-    if (IsType(d + pos + 4, "IEND") || present < length) break;
-    pos += 12 + static_cast<size_t>(length);
+  PngChunkWalk walk(bytes);
+  while (const auto c = walk.Next()) {
+    if (c->Is("IDAT")) data += c->data.size();
+    if (c->Is("IEND") || c->Cut()) break;
   }
   // Every row holds at least its pixels (interlaced passes only add filter bytes).
   const uint64_t rowBytes = (width * channels * depth + 7) / 8;
@@ -108,39 +93,34 @@ bool PngDataCanFillPicture(std::string_view bytes) {
 }
 
 bool PngChunksFitFile(std::string_view bytes) {
-  const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
   if (!HasPngSignature(bytes)) return true;
-  size_t pos = 8;
-  while (pos + 8 <= bytes.size()) {
-    const uint64_t length = Be32(d + pos);
-    if (IsType(d + pos + 4, "IEND")) break;
-    if (length > bytes.size() - pos - 8) return IsType(d + pos + 4, "IDAT");
-    pos += 12 + static_cast<size_t>(length);
+  PngChunkWalk walk(bytes);
+  while (const auto c = walk.Next()) {
+    if (c->Is("IEND")) break;
+    if (c->Cut()) return c->Is("IDAT");
   }
   return true;
 }
 
 SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
-  const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (bytes.size() < 8 + 25 || !HasPngSignature(bytes)) return SimplePngResult::NotSimple;
-  // IHDR comes first.
-  if (Be32(d + 8) != 13 || !IsType(d + 12, "IHDR")) return SimplePngResult::NotSimple;
-  const uint8_t* h = d + 16;
-  const uint32_t width = Be32(h), height = Be32(h + 4);
-  const uint8_t depth = h[8], type = h[9];
-  if (depth != 8 || (type != 2 && type != 6) || h[10] != 0 || h[11] != 0 || h[12] != 0)
+  const std::optional<PngHeader> header = ReadPngHeader(bytes);
+  if (!header || !header->complete) return SimplePngResult::NotSimple;
+  const uint32_t width = header->width, height = header->height;
+  const uint8_t type = header->colorType;
+  if (header->depth != 8 || (type != 2 && type != 6) || header->compression != 0 || header->filter != 0 ||
+      header->interlace != 0)
     return SimplePngResult::NotSimple;
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return SimplePngResult::Damaged;
   if (!PngDataCanFillPicture(bytes)) return SimplePngResult::Damaged;
 
   // A colour key needs the full decoder; look through the chunks before decoding anything.
-  size_t pos = 8;
-  while (pos + 12 <= bytes.size()) {
-    const uint32_t length = Be32(d + pos);
-    if (length > bytes.size() - pos - 12) return SimplePngResult::Damaged;
-    if (IsType(d + pos + 4, "tRNS")) return SimplePngResult::NotSimple;
-    if (IsType(d + pos + 4, "IEND")) break;
-    pos += 12 + static_cast<size_t>(length);
+  // Every chunk up to the end is checked against the file here, so the data walk below need not.
+  PngChunkWalk check(bytes);
+  while (const auto c = check.Next()) {
+    if (!c->HasRoom()) break;
+    if (!c->Whole()) return SimplePngResult::Damaged;
+    if (c->Is("tRNS")) return SimplePngResult::NotSimple;
+    if (c->Is("IEND")) break;
   }
 
   PngImage result;
@@ -165,14 +145,13 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
   int32_t y = 0;
   size_t filled = 0;  // bytes of `row` inflated so far
   bool ended = false, ok = true;
-  pos = 8;
-  while (ok && !ended && pos + 12 <= bytes.size()) {
-    const uint32_t length = Be32(d + pos);
-    const uint8_t* chunkType = d + pos + 4;
-    if (IsType(chunkType, "IEND")) break;
-    if (IsType(chunkType, "IDAT")) {
-      z.next_in = const_cast<Bytef*>(d + pos + 8);
-      z.avail_in = length;
+  PngChunkWalk walk(bytes);
+  std::optional<PngChunk> c;
+  while (ok && !ended && (c = walk.Next()) && c->HasRoom()) {
+    if (c->Is("IEND")) break;
+    if (c->Is("IDAT")) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(c->data.data()));
+      z.avail_in = static_cast<uInt>(c->data.size());
       while (z.avail_in > 0) {
         // With the picture complete, the rest of the stream (its end and checksum) must not give
         // a single byte more: one spare byte shows whether it does.
@@ -210,7 +189,6 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
         }
       }
     }
-    pos += 12 + static_cast<size_t>(length);
   }
   inflateEnd(&z);
   // zlib's share of the decode, for the load trace (counted within "raster decode" as well).

@@ -27,6 +27,15 @@ bool IsDirectlyStartable(std::string_view Program) {
 
 int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
                    const std::string& Directory, TShowMode ShowMode, bool HighPriority,
+                   uint32_t TimeoutMs, TRunControl* Control) {
+  std::unique_ptr<TStartedProcess> process =
+      StartProcess(Program, Parameters, Directory, ShowMode, HighPriority ? TProcessPriority::High : TProcessPriority::Normal);
+  if (!process) return -1;
+  return WaitForProcess(std::move(process), TimeoutMs, Control);
+}
+
+int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
+                   const std::string& Directory, TShowMode ShowMode, bool HighPriority,
                    uint32_t TimeoutMs) {
   return RunAndWait(Program, Parameters, Directory, ShowMode, HighPriority, TimeoutMs, nullptr);
 }

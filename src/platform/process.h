@@ -40,6 +40,26 @@ class TRunningProcess {
   virtual bool HasExited() = 0;
 };
 
+// The priority a program runs at: Windows' priority classes (normal, HIGH_PRIORITY_CLASS,
+// BELOW_NORMAL_PRIORITY_CLASS); Linux: a nice value 5 below or above ours (raising it needs
+// privileges; a refusal is ignored, as on Windows).
+enum class TProcessPriority { Normal, High, BelowNormal };
+
+// A program started and not yet waited for: it can be polled, given another priority, ended, or
+// waited for (WaitForProcess). Dropping it leaves the program running.
+class TStartedProcess : public TRunningProcess {
+ public:
+  virtual void SetPriority(TProcessPriority priority) = 0;
+  // Ends the program and waits up to exitWaitMs for it to go; true when it has exited.
+  virtual bool Terminate(uint32_t exitWaitMs) = 0;
+};
+
+// Starts Program as RunAndWait does (same command line, shell fall-back and show state) without
+// waiting for it; null when it could not be started.
+std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const std::string& Parameters,
+                                              const std::string& Directory, TShowMode ShowMode,
+                                              TProcessPriority Priority);
+
 // More than the plain blocking wait, and what became of the run.
 struct TRunControl {
   // Windows: a window of the calling thread (a viewer inside the Lister), as a number. The wait
@@ -61,6 +81,11 @@ struct TRunControl {
 int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
                    const std::string& Directory, TShowMode ShowMode, bool HighPriority,
                    uint32_t TimeoutMs, TRunControl* Control);
+
+// The wait of RunAndWait for a program StartProcess started (perhaps some time ago): the work
+// beside it, the responsive wait and Esc, the time limit; the program's exit code, kStillActive or
+// -1 for none. A program left running goes to Control->Abandoned (or is left alone without one).
+int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t TimeoutMs, TRunControl* Control);
 
 // Whether the system can start the program itself rather than through the shell: the name ends
 // in ".exe" or ".com", in any letter case.

@@ -96,12 +96,12 @@ int32_t WaitLimited(pid_t pid, uint32_t timeoutMs) {
   }
 }
 
-// A child left running for the caller to ask about; when it is dropped unreaped, the list above
-// takes it over.
-class TPosixRunningProcess final : public TRunningProcess {
+// A child ours to wait for or leave running; when it is dropped unreaped, the list above takes
+// it over.
+class TPosixStartedProcess final : public TStartedProcess {
  public:
-  explicit TPosixRunningProcess(pid_t pid) : pid_(pid) {}
-  ~TPosixRunningProcess() override {
+  explicit TPosixStartedProcess(pid_t pid) : pid_(pid) {}
+  ~TPosixStartedProcess() override {
     if (!reaped_) Abandon(pid_);
   }
   bool HasExited() override {
@@ -112,19 +112,37 @@ class TPosixRunningProcess final : public TRunningProcess {
     }
     return reaped_;
   }
+  void SetPriority(TProcessPriority priority) override {
+    errno = 0;
+    const int mine = ::getpriority(PRIO_PROCESS, 0);
+    if (errno != 0) return;
+    const int nice = priority == TProcessPriority::High ? mine - 5 : priority == TProcessPriority::BelowNormal ? mine + 5 : mine;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), nice);
+  }
+  bool Terminate(uint32_t exitWaitMs) override {
+    if (reaped_) return true;
+    ::kill(pid_, SIGKILL);
+    return Reaped(pictara::WaitLimited(pid_, exitWaitMs)) != kStillActive;
+  }
+  int32_t WaitBlocking() { return Reaped(pictara::WaitBlocking(pid_)); }
+  int32_t WaitLimited(uint32_t timeoutMs) { return Reaped(pictara::WaitLimited(pid_, timeoutMs)); }
 
  private:
+  int32_t Reaped(int32_t code) {
+    if (code != kStillActive) reaped_ = true;
+    return code;
+  }
   pid_t pid_;
   bool reaped_ = false;
 };
 
 }  // namespace
 
-int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
-                   const std::string& Directory, TShowMode, bool HighPriority,
-                   uint32_t TimeoutMs, TRunControl* Control) {
+std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const std::string& Parameters,
+                                              const std::string& Directory, TShowMode,
+                                              TProcessPriority Priority) {
   ReapAbandoned();
-  if (Program.empty()) return -1;
+  if (Program.empty()) return nullptr;
 
   std::vector<std::string> args = SplitCommandLineTail(Parameters);
   args.insert(args.begin(), Program);
@@ -138,33 +156,29 @@ int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
   pid_t pid = 0;
   const int err = ::posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return -1;
+  if (err != 0) return nullptr;
+  auto process = std::make_unique<TPosixStartedProcess>(pid);
+  if (Priority != TProcessPriority::Normal) process->SetPriority(Priority);
+  return process;
+}
 
-  if (HighPriority) {
-    // Raising the priority needs privileges most users lack; like the Windows call, a refusal is
-    // ignored.
-    errno = 0;
-    const int mine = ::getpriority(PRIO_PROCESS, 0);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), mine - 5);
-  }
-
+int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t TimeoutMs, TRunControl* Control) {
+  if (!Process) return -1;
+  auto& child = static_cast<TPosixStartedProcess&>(*Process);
   if (Control && Control->WhileRunning) {
     try {
       Control->WhileRunning(*Control);
     } catch (...) {
       Control->Cancelled = true;
-      ::kill(pid, SIGKILL);
-      WaitBlocking(pid);
+      if (!child.Terminate(0)) child.WaitBlocking();
       throw;
     }
   }
 
-  if (TimeoutMs == 0) return WaitBlocking(pid);
-  const int32_t code = WaitLimited(pid, TimeoutMs);
-  if (code == kStillActive) {
-    if (Control) Control->Abandoned = std::make_unique<TPosixRunningProcess>(pid);
-    else Abandon(pid);
-  }
+  if (TimeoutMs == 0) return child.WaitBlocking();
+  const int32_t code = child.WaitLimited(TimeoutMs);
+  // Left running: the caller may ask about it; without a caller, the reaping list takes it.
+  if (code == kStillActive && Control) Control->Abandoned = std::move(Process);
   return code;
 }
 

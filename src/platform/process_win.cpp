@@ -37,11 +37,26 @@ int ShowCommand(TShowMode mode) {
   return SW_HIDE;
 }
 
-class TWinRunningProcess final : public TRunningProcess {
+DWORD PriorityClass(TProcessPriority priority) {
+  switch (priority) {
+    case TProcessPriority::High: return HIGH_PRIORITY_CLASS;
+    case TProcessPriority::BelowNormal: return BELOW_NORMAL_PRIORITY_CLASS;
+    case TProcessPriority::Normal: break;
+  }
+  return NORMAL_PRIORITY_CLASS;
+}
+
+class TWinStartedProcess final : public TStartedProcess {
  public:
-  explicit TWinRunningProcess(HANDLE process) : process_(process) {}
-  ~TWinRunningProcess() override { CloseHandle(process_); }
+  explicit TWinStartedProcess(HANDLE process) : process_(process) {}
+  ~TWinStartedProcess() override { CloseHandle(process_); }
   bool HasExited() override { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+  void SetPriority(TProcessPriority priority) override { SetPriorityClass(process_, PriorityClass(priority)); }
+  bool Terminate(uint32_t exitWaitMs) override {
+    TerminateProcess(process_, 1);
+    return WaitForSingleObject(process_, exitWaitMs) == WAIT_OBJECT_0;
+  }
+  HANDLE Handle() const { return process_; }
 
  private:
   HANDLE process_;
@@ -51,7 +66,7 @@ class TWinRunningProcess final : public TRunningProcess {
 // quoted program name, then the tail), the show state in the start-up record and the priority
 // class from the first instruction. The process handle, or none when the system refuses.
 HANDLE StartDirectly(const std::wstring& program, const std::wstring& parameters,
-                     const std::wstring& directory, int show, bool highPriority) {
+                     const std::wstring& directory, int show, TProcessPriority priority) {
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!parameters.empty() && parameters.front() != L' ') commandLine += L' ';
   commandLine += parameters;
@@ -61,15 +76,18 @@ HANDLE StartDirectly(const std::wstring& program, const std::wstring& parameters
   startup.wShowWindow = static_cast<WORD>(show);
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      highPriority ? HIGH_PRIORITY_CLASS : 0, nullptr,
+                      priority == TProcessPriority::Normal ? 0 : PriorityClass(priority), nullptr,
                       directory.empty() ? nullptr : directory.c_str(), &startup, &info))
     return nullptr;
   CloseHandle(info.hThread);
+  // Wine starts the program at normal priority whatever the flag asks for a lower class: set it
+  // again (Windows has it from the first instruction already).
+  if (priority == TProcessPriority::BelowNormal) SetPriorityClass(info.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
   return info.hProcess;
 }
 
 HANDLE StartThroughShell(const std::wstring& program, const std::wstring& parameters,
-                         const std::wstring& directory, int show, bool highPriority) {
+                         const std::wstring& directory, int show, TProcessPriority priority) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // SEE_MASK_FLAG_NO_UI as well: without it the shell answers a missing or unrunnable program
@@ -85,7 +103,7 @@ HANDLE StartThroughShell(const std::wstring& program, const std::wstring& parame
   if (!ShellExecuteExW(&info)) return nullptr;
   // A document with an associated program may start nothing we can wait for.
   if (!info.hProcess) return nullptr;
-  if (highPriority) SetPriorityClass(info.hProcess, HIGH_PRIORITY_CLASS);
+  if (priority != TProcessPriority::Normal) SetPriorityClass(info.hProcess, PriorityClass(priority));
   return info.hProcess;
 }
 
@@ -164,20 +182,24 @@ bool WaitsResponsively(const TRunControl* control) {
 
 }  // namespace
 
-int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
-                   const std::string& Directory, TShowMode ShowMode, bool HighPriority,
-                   uint32_t TimeoutMs, TRunControl* Control) {
+std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const std::string& Parameters,
+                                              const std::string& Directory, TShowMode ShowMode,
+                                              TProcessPriority Priority) {
   const std::wstring program = Wide(Program);
   const std::wstring parameters = Wide(Parameters);
   const std::wstring directory = Wide(Directory);
   const int show = ShowCommand(ShowMode);
-
   TTraceScope start("process start");
   HANDLE process = nullptr;
-  if (IsDirectlyStartable(Program)) process = StartDirectly(program, parameters, directory, show, HighPriority);
-  if (!process) process = StartThroughShell(program, parameters, directory, show, HighPriority);
-  if (!process) return -1;
-  start.End();
+  if (IsDirectlyStartable(Program)) process = StartDirectly(program, parameters, directory, show, Priority);
+  if (!process) process = StartThroughShell(program, parameters, directory, show, Priority);
+  if (!process) return nullptr;
+  return std::make_unique<TWinStartedProcess>(process);
+}
+
+int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t TimeoutMs, TRunControl* Control) {
+  if (!Process) return -1;
+  const HANDLE process = static_cast<TWinStartedProcess&>(*Process).Handle();
 
   if (Control && Control->WhileRunning) {
     TTraceScope headStart("converter run");
@@ -187,9 +209,7 @@ int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
       Control->WhileRunning(*Control);
     } catch (...) {
       Control->Cancelled = true;
-      TerminateProcess(process, 1);
-      if (WaitForSingleObject(process, kEndedExitMs) == WAIT_OBJECT_0) CloseHandle(process);
-      else Control->Abandoned = std::make_unique<TWinRunningProcess>(process);
+      if (!Process->Terminate(kEndedExitMs)) Control->Abandoned = std::move(Process);
       throw;
     }
   }
@@ -204,8 +224,7 @@ int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
       case TWaitEnd::WindowGone:
         // Ours to end: the user gave up the conversion it was started for, or closed its window.
         Control->Cancelled = true;
-        TerminateProcess(process, 1);
-        keepRunning = WaitForSingleObject(process, kEndedExitMs) != WAIT_OBJECT_0;
+        keepRunning = !Process->Terminate(kEndedExitMs);
         break;
     }
   } else {
@@ -214,11 +233,7 @@ int32_t RunAndWait(const std::string& Program, const std::string& Parameters,
   // Never terminated on time-out: the program goes on by itself and reads as STILL_ACTIVE.
   DWORD code = static_cast<DWORD>(-1);
   if (!GetExitCodeProcess(process, &code)) code = static_cast<DWORD>(-1);
-  if (keepRunning && Control) {
-    Control->Abandoned = std::make_unique<TWinRunningProcess>(process);
-  } else {
-    CloseHandle(process);
-  }
+  if (keepRunning && Control) Control->Abandoned = std::move(Process);
   return static_cast<int32_t>(code);
 }
 

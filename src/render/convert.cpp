@@ -1,7 +1,5 @@
 #include "render/convert.h"
 
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -21,8 +19,6 @@ namespace {
 
 // Only this much of the drawing's text is read for its size.
 constexpr int64_t kSizeReadLimit = 102400;
-// Drawings that declare huge sizes are rendered no larger than this (aspect ratio kept).
-constexpr int32_t kMaxRenderSide = 5000;
 // Short names are asked for with a buffer of this many characters.
 constexpr size_t kShortNameBuffer = 260;
 // Names this long (in UTF-16 units) need the long-name prefix on Windows.
@@ -35,16 +31,6 @@ constexpr std::string_view kExeSuffix = ".exe";
 constexpr std::string_view kExeSuffix = "";
 #endif
 constexpr std::string_view kMagickFolder = sizeof(void*) == 8 ? "ImageMagick_x64" : "ImageMagick_x32";
-
-int32_t TruncToInt(double value) {
-  if (!(value > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (value >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::trunc(value));
-}
-
-std::string Quoted(const std::string& arg) {
-  return arg.find(' ') == std::string::npos ? arg : "\"" + arg + "\"";
-}
 
 // One temporary file and its one owner: deleted when the owner goes out of scope, on every path
 // (returns and exceptions alike), unless handed on with Release.
@@ -98,10 +84,10 @@ bool UnpackZippedSvg(const std::string& fileName, TTempFile& unpacked, TConvertS
 }
 
 // The converter program for the switches; empty when none is configured.
-std::string ChooseProgram(bool useImageMagick, bool useInkscape, const TSettings& settings,
-                          TConvertServices& services) {
+std::string ChooseProgram(TConverter converter, const TSettings& settings, TConvertServices& services) {
+  if (converter == TConverter::Inkscape) return settings.InkscapePath;
   std::string program;
-  if (useImageMagick) {
+  if (converter == TConverter::ImageMagick) {
     program = services.PluginFolder() + std::string(kMagickFolder) + kPathSeparator + "convert" +
               std::string(kExeSuffix);
     if (!settings.ImageMagickPath.empty() && services.FileExists(settings.ImageMagickPath))
@@ -116,25 +102,10 @@ std::string ChooseProgram(bool useImageMagick, bool useInkscape, const TSettings
       if (auto onPath = services.FindProgramOnPath("rsvg-convert")) program = *onPath;
     }
   }
-  if (useInkscape) program = settings.InkscapePath;
   return program;
 }
 
 }  // namespace
-
-Size FitSize(Size size, Size box) {
-  if (size.width <= 0 || size.height <= 0) return size;
-  const double r = static_cast<double>(size.width) / size.height;
-  Size result;
-  if (size.width > size.height) {
-    result = {box.width, TruncToInt(box.width / r)};
-    if (result.height > box.height) result = {TruncToInt(box.height * r), box.height};
-  } else {
-    result = {TruncToInt(box.height * r), box.height};
-    if (result.width > box.width) result = {box.width, TruncToInt(box.width / r)};
-  }
-  return result;
-}
 
 std::string AddLongPathPrefix(const std::string& FileName) {
   if (Utf16Length(FileName) < kLongNameLength || FileName.find("\\\\?\\") != std::string::npos)
@@ -174,6 +145,13 @@ int32_t TConvertServices::RunAndWait(const std::string& program, const std::stri
                                      bool highPriority, uint32_t timeoutMs, TRunControl* control) {
   return pictara::RunAndWait(program, parameters, directory, showMode, highPriority, timeoutMs,
                              control);
+}
+std::unique_ptr<TStartedProcess> TConvertServices::StartProcess(const std::string& program,
+                                                                const std::string& parameters,
+                                                                const std::string& directory,
+                                                                TShowMode showMode,
+                                                                TProcessPriority priority) {
+  return pictara::StartProcess(program, parameters, directory, showMode, priority);
 }
 bool TConvertServices::RemoveIfExists(const std::string& name) {
   return !PathExists(name) || DeleteFileName(name) || !PathExists(name);
@@ -219,143 +197,78 @@ void DeleteConverterOutput(const std::string& name, TConvertServices& services) 
 
 void DeleteConverterOutput(const std::string& name) { DeleteConverterOutput(name, SystemConvertServices()); }
 
-std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool UseImageMagick,
-                       bool UseRSVGHelper, bool UseInkscape, bool DontEnlarge,
-                       int32_t& NaturalWidth, int32_t& NaturalHeight) {
-  return ConvertSvg(FileName, RequestedSize, UseImageMagick, UseRSVGHelper, UseInkscape,
-                    DontEnlarge, NaturalWidth, NaturalHeight, Settings(), SystemConvertServices());
-}
-
-std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool UseImageMagick,
-                       bool UseRSVGHelper, bool UseInkscape, bool DontEnlarge,
-                       int32_t& NaturalWidth, int32_t& NaturalHeight, const TSettings& settings,
-                       TConvertServices& services) {
-  NaturalWidth = 0;
-  NaturalHeight = 0;
-  Size renderSize;
+TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings& settings,
+                                 TConvertServices& services) {
+  TConvertFacts facts;
   TTraceScope names("temporary names and copies");
   LateOutputs().Sweep([&](const std::string& name) { return services.RemoveIfExists(name); });
-  std::string fileName = services.LongName(FileName);
+  facts.Input = services.LongName(request.FileName);
 
   // A ZIP-packed drawing goes to the converter unpacked; the gzip form is passed as it is.
   TTempFile unpacked(services);
-  if (UnpackZippedSvg(fileName, unpacked, services)) fileName = services.LongName(unpacked.Name());
+  if (UnpackZippedSvg(facts.Input, unpacked, services)) facts.Input = services.LongName(unpacked.Name());
 
-  const std::string program = ChooseProgram(UseImageMagick, UseInkscape, settings, services);
-  if (program.empty() || !services.FileExists(program)) return {};
+  facts.Program = ChooseProgram(request.Converter, settings, services);
+  facts.ProgramExists = !facts.Program.empty() && services.FileExists(facts.Program);
+  if (!facts.ProgramExists) {
+    facts.Unpacked = unpacked.Release();
+    return facts;
+  }
 
-  TTempFile output(services);
-  output.Own(NewTempName(services, UseImageMagick ? ".bmp" : ".png"));
-
-  // Converters built for the 8-bit code page cannot open every long name; the short form can be.
-  std::optional<std::string> shortName;
-  if (fileName.find("\\\\?\\UNC\\") == std::string::npos) {
-    shortName = services.ShortPathName(fileName, kShortNameBuffer);
-    if (shortName) {
-      const size_t prefix = shortName->find("\\\\?\\");
-      if (prefix != std::string::npos) shortName->erase(prefix, 4);
+  facts.Output = NewTempName(services, request.Converter == TConverter::ImageMagick ? ".bmp" : ".png");
+  // A network name has no short form.
+  if (facts.Input.find("\\\\?\\UNC\\") == std::string::npos) {
+    facts.ShortInput = services.ShortPathName(facts.Input, kShortNameBuffer);
+    if (facts.ShortInput) {
+      const size_t prefix = facts.ShortInput->find("\\\\?\\");
+      if (prefix != std::string::npos) facts.ShortInput->erase(prefix, 4);
     }
   }
-
-  const bool needsCopy = !shortName && !UseInkscape;
-  TTempFile copy(services);
-  if (needsCopy && !UseImageMagick && UseRSVGHelper) {
-    copy.Own(NewTempName(services, ".svg"));
-    if (!services.CopyFileOver(fileName, copy.Name())) return {};
-  }
-
-  std::string outputArg = output.Name();
-  if (auto shortFolder = services.ShortPathName(ExtractFilePath(output.Name()), kShortNameBuffer)) {
+  if (!facts.ShortInput) facts.CopyName = NewTempName(services, ".svg");
+  if (auto shortFolder = services.ShortPathName(ExtractFilePath(facts.Output), kShortNameBuffer)) {
     std::string folder = *shortFolder;
     if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
-    const std::string shortOutput = folder + ExtractFileName(output.Name());
-    output.Release();
-    output.Own(shortOutput);
-    outputArg = shortOutput;
+    facts.Output = folder + ExtractFileName(facts.Output);
   }
-
-  std::string inputArg = copy.Owns() ? copy.Name() : fileName;
-  if (!needsCopy) {
-    // Inkscape always takes the short form; a name without one is passed in full rather than as
-    // nothing at all.
-    inputArg = shortName ? *shortName : fileName;
-  }
-  inputArg = Quoted(inputArg);
-  outputArg = Quoted(outputArg);
   names.End();
 
   TTraceScope sizeRead("size read");
-  if (const auto text = OpenSvgStream(fileName, kSizeReadLimit)) {
+  if (const auto text = OpenSvgStream(facts.Input, kSizeReadLimit)) {
     TSVGInfo info;
     if (ReadSvgInfo(*text, info)) {
       CalcSvgPixelSize(info, kSizeDpi);
-      NaturalWidth = info.IntWidth;
-      NaturalHeight = info.IntHeight;
-      Size size{info.IntWidth, info.IntHeight};
-      if (size.width > kMaxRenderSide || size.height > kMaxRenderSide)
-        size = FitSize(size, {kMaxRenderSide, kMaxRenderSide});
-      if (size.IsPositive()) {
-        renderSize = size;
-        if (RequestedSize.IsPositive() &&
-            (!DontEnlarge || size.width > RequestedSize.width ||
-             size.height > RequestedSize.height))
-          renderSize = FitSize(size, RequestedSize);
-      }
+      facts.Natural = {info.IntWidth, info.IntHeight};
     }
   }
+  facts.Unpacked = unpacked.Release();
+  return facts;
+}
 
-  sizeRead.End();
+namespace {
 
-  if (!UseImageMagick && !renderSize.IsPositive()) renderSize = RequestedSize;
-  std::string args;
-  if (UseImageMagick) {
-    if (RequestedSize.IsPositive())
-      args = " -resize " + std::to_string(RequestedSize.width) + "x" +
-             std::to_string(RequestedSize.height) + " " + inputArg + " " + outputArg;
-    else
-      args = " " + inputArg + " " + outputArg;
-    if (!settings.ImageMagicAdditionalCmd.empty())
-      args = " " + settings.ImageMagicAdditionalCmd + args;
-  } else {
-    if (renderSize.IsPositive())
-      args = " " + inputArg + " -w " + std::to_string(renderSize.width) + " -h " +
-             std::to_string(renderSize.height) + " -a -o " + outputArg;
-    else
-      args = " " + inputArg + " -o " + outputArg;
-    if (!settings.RSVGAdditionalCmd.empty()) args = " " + settings.RSVGAdditionalCmd + args;
-  }
-  if (UseInkscape) {
-    if (RequestedSize.IsPositive())
-      args = " " + inputArg + " -e=" + outputArg + " -w" + std::to_string(renderSize.width) +
-             " -h" + std::to_string(renderSize.height) + " -z";
-    else
-      args = " " + inputArg + " -e=" + outputArg + " -z";
-  }
-
-  // Formed in 32 bits and read as unsigned: a negative setting is a very long, finite wait.
-  const uint32_t timeoutMs = static_cast<uint32_t>(settings.TimeOutSec) * 1000u;
+// The wait's set-up: the time limit, and for a viewer's load the window to keep alive and the
+// work beside the converter.
+TRunControl RunControlFor(const TConvertPlan& plan) {
   TRunControl control;
-  if (settings.ResponsiveWait) control.ResponsiveWindow = TResponsiveWaitScope::Current();
-  control.WhileRunning = [&settings](TRunControl& c) {
+  const bool responsive = plan.ResponsiveWait;
+  if (responsive) control.ResponsiveWindow = TResponsiveWaitScope::Current();
+  control.WhileRunning = [responsive](TRunControl& c) {
     TWhileConvertingScope::RunPending();
     // The window to keep alive may have been made just now.
-    if (settings.ResponsiveWait) c.ResponsiveWindow = TResponsiveWaitScope::Current();
+    if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();
   };
-  try {
-    services.RunAndWait(program, args, ExtractFilePath(program), TShowMode::Hidden,
-                        settings.HighPriority, timeoutMs, &control);
-  } catch (...) {
-    // The work beside the converter failed and the converter was ended; one that would not go
-    // may still write its output.
-    if (control.Abandoned) LateOutputs().Add(std::move(control.Abandoned), output.Name());
-    throw;
-  }
-  // Still running: whatever it writes from now on is deleted once it has exited.
-  if (control.Abandoned) LateOutputs().Add(std::move(control.Abandoned), output.Name());
+  return control;
+}
 
+// A converter still running after the wait: whatever it writes from now on is deleted once it has
+// exited.
+void LeaveLate(TRunControl& control, const std::string& output) {
+  if (control.Abandoned) LateOutputs().Add(std::move(control.Abandoned), output);
+}
+
+// The converter has been waited for: its output, when it wrote a file with something in it.
+std::string JudgeOutput(const TRunControl& control, TTempFile& output, TConvertServices& services) {
   TTraceScope judgement("output judgement");
-  copy.Remove();
-
   int64_t size = -1;
   if (control.Cancelled) {
     // Given up by the user: what the ended converter left is no picture (size stays -1).
@@ -365,11 +278,159 @@ std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool Use
   } else {
     output.Release();  // nothing was written: nothing to delete
   }
-  std::string result;
-  if (size > 0) result = output.Release();
-  output.Remove();
-  unpacked.Remove();
+  return size > 0 ? output.Release() : std::string();
+}
+
+// The plan's temporary files, each deleted when its owner is done.
+class TPlanTemporaries {
+ public:
+  TPlanTemporaries(const TConvertPlan& plan, TConvertServices& services) : plan_(plan), services_(services) {}
+  ~TPlanTemporaries() { Remove(TTempOwner::Input); }
+  TPlanTemporaries(const TPlanTemporaries&) = delete;
+  TPlanTemporaries& operator=(const TPlanTemporaries&) = delete;
+  // Deletes those of that owner (and the run's along with the input's).
+  void Remove(TTempOwner owner) {
+    for (const TPlannedTemp& t : plan_.Temporaries)
+      if (t.Owner == TTempOwner::Run || owner == TTempOwner::Input) DeleteConverterOutput(t.Name, services_);
+  }
+
+ private:
+  const TConvertPlan& plan_;
+  TConvertServices& services_;
+};
+
+}  // namespace
+
+namespace {
+
+// The end of every executed plan: `wait` runs the converter or waits for the one running (a
+// TRunControl to fill in); then what outlived the wait goes to the late outputs, the run's own
+// temporaries go, and the output is judged. The temporaries and a rejected output are deleted on
+// every path.
+TConvertResult WaitAndJudge(const TConvertPlan& plan, TConvertServices& services,
+                            const std::function<void(TRunControl&)>& wait) {
+  TPlanTemporaries temporaries(plan, services);
+  TConvertResult result;
+  result.Natural = plan.Natural;
+  TTempFile output(services);
+  output.Own(plan.Output);
+  TRunControl control = RunControlFor(plan);
+  try {
+    wait(control);
+  } catch (...) {
+    // The work beside the converter failed and the converter was ended; one that would not go
+    // may still write its output.
+    LeaveLate(control, output.Name());
+    throw;
+  }
+  LeaveLate(control, output.Name());
+  temporaries.Remove(TTempOwner::Run);
+  result.Output = JudgeOutput(control, output, services);
   return result;
+}
+
+}  // namespace
+
+namespace {
+
+// A copy the plan asks for, made; false when it could not be.
+bool MakeCopy(const TConvertPlan& plan, TConvertServices& services) {
+  TTraceScope copies("temporary names and copies");
+  return plan.CopyTo.empty() || services.CopyFileOver(plan.CopyFrom, plan.CopyTo);
+}
+
+}  // namespace
+
+TConvertResult RunConversionPlan(const TConvertPlan& plan, TConvertServices& services) {
+  if (!plan.Runs || !MakeCopy(plan, services)) {
+    TPlanTemporaries temporaries(plan, services);
+    DeleteConverterOutput(plan.Output, services);
+    return {};
+  }
+  return WaitAndJudge(plan, services, [&](TRunControl& control) {
+    services.RunAndWait(plan.Program, plan.Arguments, plan.WorkingFolder, TShowMode::Hidden,
+                        plan.Priority == TProcessPriority::High, plan.TimeoutMs, &control);
+  });
+}
+
+TConvertResult ConvertSvg(const TConvertRequest& request, const TSettings& settings,
+                          TConvertServices& services) {
+  const TConvertFacts facts = GatherConvertFacts(request, settings, services);
+  TTempFile unpacked(services);
+  unpacked.Own(facts.Unpacked);  // handed on to the plan's temporaries below
+  const TConvertPlan plan = PlanConversion(request, facts, settings);
+  unpacked.Release();
+  return RunConversionPlan(plan, services);
+}
+
+TConvertResult ConvertSvg(const TConvertRequest& request) {
+  return ConvertSvg(request, Settings(), SystemConvertServices());
+}
+
+TRunningConversion::TRunningConversion(TConvertPlan plan, std::unique_ptr<TStartedProcess> process,
+                                       TConvertServices& services)
+    : plan_(std::move(plan)), process_(std::move(process)), services_(services) {}
+
+TRunningConversion::~TRunningConversion() { End(); }
+
+bool TRunningConversion::Poll() { return done_ || !process_ || process_->HasExited(); }
+
+void TRunningConversion::SetPriority(TProcessPriority priority) {
+  if (process_ && !done_) process_->SetPriority(priority);
+}
+
+void TRunningConversion::DeleteTemporaries() {
+  TPlanTemporaries temporaries(plan_, services_);
+}
+
+void TRunningConversion::End() {
+  if (done_) return;
+  done_ = true;
+  // Given a moment to go; one that would not is remembered with its output until it has.
+  constexpr uint32_t kEndedExitMs = 5000;
+  if (process_ && !process_->Terminate(kEndedExitMs)) {
+    LateOutputs().Add(std::move(process_), plan_.Output);
+  } else {
+    DeleteConverterOutput(plan_.Output, services_);
+  }
+  process_.reset();
+  DeleteTemporaries();
+}
+
+TConvertResult TRunningConversion::Wait(TProcessPriority priority) {
+  if (done_) return {};
+  done_ = true;
+  if (!process_) {
+    DeleteConverterOutput(plan_.Output, services_);
+    DeleteTemporaries();
+    return {};
+  }
+  process_->SetPriority(priority);
+  return WaitAndJudge(plan_, services_, [this](TRunControl& control) {
+    WaitForProcess(std::move(process_), plan_.TimeoutMs, &control);
+  });
+}
+
+std::unique_ptr<TRunningConversion> StartConversion(const TConvertRequest& request,
+                                                    const TSettings& settings,
+                                                    TConvertServices& services) {
+  const TConvertFacts facts = GatherConvertFacts(request, settings, services);
+  TTempFile unpacked(services);
+  unpacked.Own(facts.Unpacked);
+  TConvertPlan plan = PlanConversion(request, facts, settings);
+  if (!plan.Runs) return nullptr;
+  TTempFile copy(services);
+  copy.Own(plan.CopyTo);
+  if (!MakeCopy(plan, services)) return nullptr;
+  std::unique_ptr<TStartedProcess> process =
+      services.StartProcess(plan.Program, plan.Arguments, plan.WorkingFolder, TShowMode::Hidden, plan.Priority);
+  if (!process) {
+    DeleteConverterOutput(plan.Output, services);
+    return nullptr;
+  }
+  unpacked.Release();
+  copy.Release();
+  return std::make_unique<TRunningConversion>(std::move(plan), std::move(process), services);
 }
 
 }  // namespace pictara

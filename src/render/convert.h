@@ -1,5 +1,10 @@
 // SVG/SVGZ file to raster file: runs an external converter (rsvg-convert, ImageMagick convert or
 // Inkscape) that writes a PNG (BMP for ImageMagick) into the temporary folder.
+//
+// A conversion goes in three steps: the facts that need the file system are gathered
+// (GatherConvertFacts), the plan is decided from request and facts alone (PlanConversion in
+// render/convert_plan.h), and the plan is carried out: at once and waited for (RunConversionPlan,
+// ConvertSvg), or started to run beside the caller (StartConversion).
 #pragma once
 
 #include <cstdint>
@@ -11,20 +16,17 @@
 #include "base/geometry.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "render/convert_plan.h"
 
 namespace pictara {
 
 struct TSettings;
 
-// Fits size into box keeping the aspect ratio, enlarging or shrinking; truncates toward zero. A
-// size that is not positive comes back unchanged.
-Size FitSize(Size size, Size box);
-
 // A name of 256 UTF-16 characters or more that does not contain "\\?\" gets the long-name prefix:
 // a network name "\\server\..." becomes "\\?\UNC\server\...", any other name "\\?\" + name.
 std::string AddLongPathPrefix(const std::string& FileName);
 
-// Everything ConvertSvg asks of the system. The default methods call the real platform; tests
+// Everything a conversion asks of the system. The default methods call the real platform; tests
 // override single methods to reach what the system does not show on demand (no short name, a
 // failing copy, a temporary folder with a blank, long network names).
 class TConvertServices {
@@ -43,6 +45,11 @@ class TConvertServices {
   virtual int32_t RunAndWait(const std::string& program, const std::string& parameters,
                              const std::string& directory, TShowMode showMode, bool highPriority,
                              uint32_t timeoutMs, TRunControl* control);
+  // Starts a converter without waiting for it (a conversion run in the background).
+  virtual std::unique_ptr<TStartedProcess> StartProcess(const std::string& program,
+                                                        const std::string& parameters,
+                                                        const std::string& directory,
+                                                        TShowMode showMode, TProcessPriority priority);
   // Deletes the file when it exists (a late output; see render/late_outputs.h); true when it is
   // gone.
   bool RemoveIfExists(const std::string& name);
@@ -84,22 +91,68 @@ void DeleteLateOutputs(bool mayBlock);
 void DeleteConverterOutput(const std::string& name, TConvertServices& services);
 void DeleteConverterOutput(const std::string& name);
 
-// Converts FileName into a raster file fitted into RequestedSize (not positive: no box) and
-// returns the output file's name, which the caller owns and must delete or move; empty when the
-// conversion failed. NaturalWidth/NaturalHeight receive the drawing's own size at 90 pixels per
-// inch (0 when unknown). The program and its options come from the settings; the three renderer
-// switches are passed by the caller. On the thread of a viewer's load (TResponsiveWaitScope) and
-// with the setting ResponsiveWait, the wait keeps the host's windows alive and Esc gives up: the
-// converter is ended and the result is empty. Throws (after removing its own temporary files) only when a
-// ZIP-packed drawing cannot be unpacked into the temporary folder.
-std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool UseImageMagick,
-                       bool UseRSVGHelper, bool UseInkscape, bool DontEnlarge,
-                       int32_t& NaturalWidth, int32_t& NaturalHeight);
+// A conversion's outcome.
+struct TConvertResult {
+  // The raster file, which the caller owns and must delete or move; empty when the conversion
+  // failed.
+  std::string Output;
+  // The drawing's own size at 90 pixels per inch (0 when unknown or nothing was run).
+  Size Natural;
+};
 
-// The same with explicit settings and services.
-std::string ConvertSvg(const std::string& FileName, Size RequestedSize, bool UseImageMagick,
-                       bool UseRSVGHelper, bool UseInkscape, bool DontEnlarge,
-                       int32_t& NaturalWidth, int32_t& NaturalHeight, const TSettings& settings,
-                       TConvertServices& services);
+// Step one of a conversion: what the file system says about the request. Sweeps the late outputs
+// first. A ZIP-packed drawing is unpacked into the temporary folder (facts.Unpacked, which the
+// caller owns from here on); throws, after removing that file, when it cannot be unpacked. With no
+// program to run, nothing past the program is gathered.
+TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings& settings,
+                                 TConvertServices& services);
+
+// Step three, the executor: makes the plan's copy, runs the converter and waits for it as the
+// settings said when the plan was made (time limit; on the thread of a viewer's load, with
+// ResponsiveWait, the host's windows stay alive and Esc gives up), judges the output and deletes
+// the plan's temporary files on every path. Work beside the converter (TWhileConvertingScope)
+// that throws ends the converter; the exception passes on.
+TConvertResult RunConversionPlan(const TConvertPlan& plan, TConvertServices& services);
+
+// The three steps: converts the request's drawing into a raster file.
+TConvertResult ConvertSvg(const TConvertRequest& request, const TSettings& settings,
+                          TConvertServices& services);
+TConvertResult ConvertSvg(const TConvertRequest& request);
+
+// A conversion started without waiting for it: its converter runs at the request's priority
+// while the caller goes on (no thread of ours). Poll it, end it, or hand it to a load with Wait.
+// Dropped before Wait, it is ended: nothing of it is left. The services must outlive it.
+class TRunningConversion {
+ public:
+  TRunningConversion(TConvertPlan plan, std::unique_ptr<TStartedProcess> process,
+                     TConvertServices& services);
+  ~TRunningConversion();
+  TRunningConversion(const TRunningConversion&) = delete;
+  TRunningConversion& operator=(const TRunningConversion&) = delete;
+
+  const TConvertPlan& Plan() const { return plan_; }
+  // True once the converter has exited (or was never started).
+  bool Poll();
+  void SetPriority(TProcessPriority priority);
+  // Ends the converter and deletes its output and temporary files; a file that cannot go yet
+  // (the converter would not exit, or something holds it) is left to the late-outputs list.
+  void End();
+  // The rest of the conversion as a load waits for it (RunConversionPlan's wait and judgement),
+  // the process raised to `priority` first. Once only; afterwards the conversion is done.
+  TConvertResult Wait(TProcessPriority priority);
+
+ private:
+  void DeleteTemporaries();
+  TConvertPlan plan_;
+  std::unique_ptr<TStartedProcess> process_;
+  TConvertServices& services_;
+  bool done_ = false;
+};
+
+// Gathers the facts, plans and starts the converter; null when the plan does not run, or the
+// converter could not be started (nothing is left behind then). Throws as GatherConvertFacts.
+std::unique_ptr<TRunningConversion> StartConversion(const TConvertRequest& request,
+                                                    const TSettings& settings,
+                                                    TConvertServices& services);
 
 }  // namespace pictara

@@ -57,11 +57,10 @@ std::optional<Bitmap> ThumbnailFromRaster(std::string bytes, bool isBmp, Size Re
 std::optional<Bitmap> MakeThumbnailBitmap(const std::string& FileName, Size RequestedSize, bool DontEnlarge,
                                           const TSettings& settings, TConvertServices& services) {
   try {
-    int32_t naturalWidth = 0, naturalHeight = 0;
     OutputFile output(services,
-                      ConvertSvg(services.LongName(FileName), RequestedSize, settings.UseImageMagick,
-                                 settings.UseRSVGHelper, settings.UseInkscape, DontEnlarge, naturalWidth,
-                                 naturalHeight, settings, services));
+                      ConvertSvg(ConvertRequestFor(services.LongName(FileName), RequestedSize, DontEnlarge, settings),
+                                 settings, services)
+                          .Output);
     if (output.Name().empty() || !services.FileExists(output.Name())) return std::nullopt;
     std::optional<std::string> bytes = ReadFileBytes(output.Name());
     if (!bytes || bytes->empty()) return std::nullopt;

@@ -8,7 +8,7 @@
 #include "platform/window_win.h"
 #include <shellapi.h>
 
-#include "render/file_icon_win.h"
+#include "source/file_icon_win.h"
 #include "source/document_report.h"
 #include "source/source_form.h"
 #include "source/source_text.h"

@@ -358,6 +358,31 @@ using TXmlDebugOut =
 // stack, and no real drawing comes near it.
 inline constexpr int kXmlMaxDepth = 1024;
 
+// How a load went, by the gravest diagnostic the reader raised (hints do not count).
+enum class TXmlLoadStatus {
+  Ok,          // read without a warning
+  Warning,     // read on past markup it had to mend or skip
+  Failure,     // markup it could not place, the input ending inside markup, or nesting too deep:
+               // the tree holds what was read up to there
+  Unreadable,  // too short to tell its encoding, or an encoding the reader cannot decode
+};
+
+// The outcome of TXmlDocument::LoadFromStream.
+struct TXmlLoadResult {
+  TXmlLoadStatus Status = TXmlLoadStatus::Ok;
+  // Where the decisive diagnostic (the first failure, else the first warning) was raised: the
+  // byte offset in the input as given (a byte-order mark included), and the 1-based line and
+  // column (in characters) of the text there. All 0 with Ok.
+  size_t Offset = 0;
+  int Line = 0;
+  int Column = 0;
+  // The encoding the text was read in (a byte-order mark, UTF-16's zero bytes, or the
+  // declaration when SetParserEncodingAfterReadDeclaration let it switch). ExternalEncoding after
+  // the load is the declared one, for writing the document back.
+  TXmlStringEncoding Encoding = seUTF8;
+  uint32_t CodePage = 65001;
+};
+
 class TXmlDocument {
  public:
   TXmlDocument();
@@ -365,8 +390,9 @@ class TXmlDocument {
   TXmlDocument(const TXmlDocument&) = delete;
   TXmlDocument& operator=(const TXmlDocument&) = delete;
 
-  // Parses the bytes (from their start to their end) into a new tree.
-  void LoadFromStream(std::string_view bytes);
+  // Parses the bytes (from their start to their end) into a new tree. Diagnostics go to
+  // OnDebugOut as they are raised; the result says how the load went.
+  TXmlLoadResult LoadFromStream(std::string_view bytes);
   // Writes the byte-order mark of ExternalEncoding and the tree.
   void SaveToStream(TXmlOutStream& stream);
   std::string SaveToString();

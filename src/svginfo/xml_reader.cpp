@@ -1,4 +1,9 @@
-// Reading: bytes to a tree (see xml_reader.h).
+// The XML reader: bytes to a tree (TXmlDocument::LoadFromStream and the nodes' ParseStream).
+//
+// The input is decoded chunk by chunk (256 bytes each) into a UTF-8 buffer with line ends folded
+// to LF; all scanning works on that buffer. Element content is read with an explicit stack of
+// open elements rather than by recursion, so a file of deeply nested elements cannot exhaust the
+// thread's stack (the host process would die with it).
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +14,6 @@
 #include "platform/codepage.h"
 #include "base/utf.h"
 #include "svginfo/xml_dom.h"
-#include "svginfo/xml_reader.h"
 
 namespace pictara {
 namespace {
@@ -17,6 +21,16 @@ namespace {
 constexpr size_t kChunk = 256;
 constexpr size_t kChunksPerFill = 64;
 constexpr size_t kCompactAt = 64 * 1024;
+
+// A set of bytes the scanner stops at.
+struct ByteSet {
+  std::array<bool, 256> has{};
+  constexpr ByteSet(std::string_view chars) {
+    for (char c : chars) has[static_cast<unsigned char>(c)] = true;
+  }
+  bool operator()(char c) const { return has[static_cast<unsigned char>(c)]; }
+};
+
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -80,6 +94,122 @@ void EncodingFromName(std::string_view name, TXmlStringEncoding& encoding, uint3
 }  // namespace
 
 
+class TXmlParser {
+ public:
+  TXmlParser(TXmlDocument& doc, std::string_view input) : doc_(doc), in_(input) {}
+
+  // Reads the whole input; the outcome of the load.
+  TXmlLoadResult Run();
+
+  // ---- used by the nodes that read themselves ----
+  void ParseElement(TXmlElement* element);
+  void ParseDeclaration(TXmlDeclaration* decl);
+  void ParseDocType(TXmlDocType* doctype);
+  void ParseDtdDeclaration(TXmlDtdElement* decl);
+  void ParseDtdEntity(TXmlDtdEntity* entity);
+  void ParseTerminated(TXmlCharData* node, std::string_view terminator);
+
+ private:
+  struct DecoderState {
+    TXmlStringEncoding encoding = seUTF8;
+    uint32_t codePage = 0;
+    bool lastCR = false;
+    int pendingByte = -1;      // first byte of a UTF-16 unit split by a chunk end
+    uint16_t pendingHigh = 0;  // high surrogate waiting for its partner
+  };
+  struct FillRecord {
+    size_t decodedStart;  // absolute position in the decoded text
+    size_t rawStart;
+    DecoderState state;
+  };
+
+  // ---- input ----
+  bool DetectEncoding();
+  bool Fill();
+  void DecodeChunk();
+  void DecodeBytes(const unsigned char* p, size_t n);
+  void AppendFolded(const char* p, size_t n);
+  void PushUnit(uint16_t unit);
+  void PushCodePoint(uint32_t cp);
+  void PrepareAnsiTable();
+  void SwitchEncoding(TXmlStringEncoding encoding, uint32_t codePage);
+  void Compact();
+
+  bool Ensure(size_t n) {
+    while (buf_.size() - pos_ < n) {
+      if (!Fill()) return false;
+    }
+    return true;
+  }
+  bool AtEnd() { return pos_ >= buf_.size() && !Fill(); }
+  int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buf_[pos_]); }
+  int Next() { return AtEnd() ? -1 : static_cast<unsigned char>(buf_[pos_++]); }
+  void Back() {
+    if (pos_ > 0) --pos_;
+  }
+  bool Match(std::string_view literal, bool ignoreCase);
+  std::string_view View(size_t start) const { return std::string_view(buf_).substr(start, pos_ - start); }
+  // The views below stay valid until the next read from the input.
+  std::string_view ReadUntil(char stop);
+  std::string_view ReadUntilAny(const ByteSet& stops);
+  std::string_view SkipBlanks();
+  bool ReadUntilTerminator(std::string_view terminator, size_t& start, size_t& end);
+  bool ReadQuoted(TXmlQuotedText* target, const TXmlNode* sender);
+
+  // ---- structure ----
+  TXmlElementType Recognize();
+  TXmlNode* NewNodeOf(TXmlElementType kind);
+  int ParseAttributeList(TXmlContainerNode* node);
+  bool ParseStartTag(TXmlElement* element);
+  void RunContent(TXmlElement* top);
+  bool RunSubset(TXmlDocType* doctype);
+  void AppendText(TXmlContainerNode* parent, std::string_view text);
+  void OnDeclaration(TXmlNode* decl);
+
+  // ---- diagnostics ----
+  bool HasSink() const { return static_cast<bool>(doc_.OnDebugOut); }
+  // Records where a warning or failure was raised (the result keeps the first failure, else the
+  // first warning); hints do not count.
+  void Note(TXmlWarnStyle style);
+  size_t RawOffset(size_t absPos);
+  int Column();
+  int Pos() const { return static_cast<int>(discarded_ + pos_); }
+  int Line();
+  std::string Snippet();
+  void Report(const TXmlNode* sender, TXmlWarnStyle style, const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 4, 5)))
+#endif
+      ;
+
+  TXmlDocument& doc_;
+  std::string_view in_;
+  size_t raw_ = 0;
+  bool halted_ = false;  // nothing (more) is decoded: too short, or an encoding we cannot read
+  bool encodingFixed_ = false;  // decided by a byte-order mark or UTF-16's zero bytes
+  DecoderState state_;
+  std::array<std::string, 128> ansi_;
+  uint32_t ansiFor_ = 0;
+  bool multiByte_ = false;  // the ANSI code page is converted as a whole, not byte by byte
+
+  std::string buf_;
+  size_t pos_ = 0;
+  size_t discarded_ = 0;
+  size_t linesDiscarded_ = 0;
+  size_t lineAt_ = 0;     // lines counted in buf_ up to here
+  size_t lineCount_ = 0;
+  size_t columnCarry_ = 0;  // characters of the current line in text already discarded
+  std::deque<FillRecord> records_;
+
+  std::string declaredEncoding_;
+  bool stopped_ = false;  // illegal or unsupported markup, or nesting too deep
+  std::string_view lastTag_;  // the markup just recognised, for diagnostics
+  std::string snippet_;       // the text of markup not recognised
+  TXmlLoadResult result_;
+  bool noted_ = false;
+};
+
+
 // ---- input -----------------------------------------------------------------------------------
 
 bool TXmlParser::DetectEncoding() {
@@ -98,7 +228,8 @@ bool TXmlParser::DetectEncoding() {
     }
   }
   if (!found) {
-    Report(nullptr, wsWarn, "unknown encoding");
+    // Said, but no problem of the text: most drawings have no signature.
+    if (HasSink()) doc_.Debug(nullptr, wsWarn, "unknown encoding");
     state_.encoding = seUTF8;
   } else {
     state_.encoding = found->encoding;
@@ -304,14 +435,22 @@ void TXmlParser::Compact() {
   if (r == 0) return;
   const size_t cut = records_[r - 1].decodedStart - discarded_;
   if (cut < kCompactAt) return;
-  if (HasSink()) {
-    Line();  // brings the count up to pos_, beyond the cut
-    size_t counted = 0;
-    for (size_t i = 0; i < cut; ++i) counted += buf_[i] == '\n';
-    linesDiscarded_ += counted;
-    lineCount_ -= counted;
-    lineAt_ -= cut;
+  // Lines and the current line's characters are counted on across the cut, for the diagnostics
+  // and the load's result.
+  Line();  // brings the count up to pos_, beyond the cut
+  size_t counted = 0;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < cut; ++i) {
+    if (buf_[i] == '\n') {
+      ++counted;
+      lineStart = i + 1;
+    }
   }
+  if (counted > 0) columnCarry_ = 0;
+  for (size_t i = lineStart; i < cut; ++i) columnCarry_ += (static_cast<unsigned char>(buf_[i]) & 0xC0) != 0x80;
+  linesDiscarded_ += counted;
+  lineCount_ -= counted;
+  lineAt_ -= cut;
   buf_.erase(0, cut);
   discarded_ += cut;
   pos_ -= cut;
@@ -396,7 +535,7 @@ bool TXmlParser::ReadQuoted(TXmlQuotedText* target, const TXmlNode* sender) {
   SkipBlanks();
   const int q = Peek();
   if (q != '"' && q != '\'') {
-    if (HasSink()) Report(sender, wsWarn, "quote char expected at pos %d", Pos());
+    Report(sender, wsWarn, "quote char expected at pos %d", Pos());
     return false;
   }
   Next();
@@ -424,8 +563,8 @@ TXmlElementType TXmlParser::Recognize() {
       snippet_ = Snippet();
       snippet_.insert(snippet_.begin(), '!');
       lastTag_ = snippet_;
-      Report(nullptr, wsFail, "illegal tag (\"%s\") at pos %d", snippet_.c_str(), Pos());
     }
+    Report(nullptr, wsFail, "illegal tag (\"%s\") at pos %d", snippet_.c_str(), Pos());
     return xeError;
   }
   if (c == '/') {
@@ -490,7 +629,7 @@ int TXmlParser::ParseAttributeList(TXmlContainerNode* node) {
     if (c < 0) return -1;
     if (c == '!' || c == '/' || c == '>' || c == '?') return c;
     if (c == '"' || c == '\'') {
-      if (HasSink()) Report(node, wsWarn, "illegal quote at pos %d", Pos());
+      Report(node, wsWarn, "illegal quote at pos %d", Pos());
       continue;
     }
     Back();
@@ -506,7 +645,7 @@ int TXmlParser::ParseAttributeList(TXmlContainerNode* node) {
       value->SetRawText(ReadUntil(static_cast<char>(q)));
       value->SetQuoteStyle(q == '\'' ? qsApos : qsQuote);
       Next();
-    } else if (HasSink()) {
+    } else {
       Report(attr, wsWarn, "quote char expected at pos %d", Pos());
     }
   }
@@ -523,8 +662,7 @@ bool TXmlParser::ParseStartTag(TXmlElement* element) {
     element->closing_ = ncClose;
     return false;
   }
-  if (HasSink())
-    Report(element, wsWarn, "illegal end tag (\"%s\") at line %d (streampos %d)",
+  Report(element, wsWarn, "illegal end tag (\"%s\") at line %d (streampos %d)",
            std::string(element->Name()).c_str(), Line(), Pos());
   return false;
 }
@@ -552,7 +690,7 @@ void TXmlParser::RunContent(TXmlElement* top) {
       case xeEndTag: {
         const std::string_view name = StripBoth(ReadUntil('>'));
         cur->closing_ = ncFull;
-        if (name != cur->Name() && HasSink()) {
+        if (name != cur->Name()) {
           Report(cur, wsWarn, "begin and end tag mismatch: \"%s\" and \"%s\" at line %d (pos %d)",
                  std::string(cur->Name()).c_str(), std::string(name).c_str(), Line(), Pos());
         }
@@ -586,15 +724,14 @@ void TXmlParser::RunContent(TXmlElement* top) {
       default: {
         // Markup that has no place inside an element: it ends the element and, one after the
         // other, the elements around it; reading goes on at document level.
-        if (HasSink()) {
+        {
           const std::string tag(lastTag_);
           Report(cur, wsWarn, "illegal tag (\"%s\") at pos %d", tag.c_str(), Pos());
         }
         std::string sub(cur->Name());
         open.pop_back();
         while (!open.empty()) {
-          if (HasSink())
-            Report(open.back(), wsWarn,
+          Report(open.back(), wsWarn,
                    "level mismatch between subnode \"%s\" and endnode \"%s\" at line %d (pos %d)",
                    sub.c_str(), "nil", Line(), Pos());
           sub = std::string(open.back()->Name());
@@ -614,8 +751,7 @@ void TXmlParser::ParseDeclaration(TXmlDeclaration* decl) {
     if (Peek() == '\n') Next();
     return;
   }
-  if (HasSink())
-    Report(decl, wsWarn, "illegal end tag (\"%s\") at line %d (streampos %d)",
+  Report(decl, wsWarn, "illegal end tag (\"%s\") at line %d (streampos %d)",
            std::string(decl->Name()).c_str(), Line(), Pos());
 }
 
@@ -634,6 +770,7 @@ void TXmlParser::ParseDocType(TXmlDocType* doctype) {
       ReadQuoted(doctype->SystemLiteral(), doctype);
     } else {
       if (HasSink()) Report(doctype, wsWarn, "illegal tag (\"%s\") at pos %d", Snippet().c_str(), Pos());
+      else Note(wsWarn);
       return;
     }
   }
@@ -647,6 +784,8 @@ void TXmlParser::ParseDocType(TXmlDocType* doctype) {
     Next();
   } else if (HasSink()) {
     Report(doctype, wsWarn, "illegal tag (\"%s\") at pos %d", Snippet().c_str(), Pos());
+  } else {
+    Note(wsWarn);
   }
 }
 
@@ -683,6 +822,8 @@ bool TXmlParser::RunSubset(TXmlDocType* doctype) {
         if (HasSink()) {
           const std::string tag = kind == xeElement ? Snippet() : std::string(lastTag_);
           Report(doctype, wsWarn, "illegal tag (\"%s\") at pos %d", tag.c_str(), Pos());
+        } else {
+          Note(wsWarn);
         }
         return false;
     }
@@ -714,7 +855,7 @@ void TXmlParser::ParseDtdEntity(TXmlDtdEntity* entity) {
     } else {
       // A bare word ("SYSTEM", "NDATA", a parameter entity's name) is kept as text so that
       // writing the declaration back loses nothing.
-      if (HasSink()) Report(entity, wsWarn, "quote char expected at pos %d", Pos());
+      Report(entity, wsWarn, "quote char expected at pos %d", Pos());
       static const ByteSet kWordStop("\t\n\r \"'!/>");
       const std::string_view text = ReadUntilAny(kWordStop);
       if (text.empty()) break;  // cannot happen with the checks above; never loop without progress
@@ -724,7 +865,7 @@ void TXmlParser::ParseDtdEntity(TXmlDtdEntity* entity) {
     }
   }
   const int end = Next();
-  if (end != '>' && HasSink())
+  if (end != '>')
     Report(entity, wsFail, "illegal end tag (\"%s\") at line %d (streampos %d)",
            std::string(entity->Name()).c_str(), Line(), Pos());
 }
@@ -752,8 +893,9 @@ void TXmlParser::OnDeclaration(TXmlNode* decl) {
   SwitchEncoding(encoding, codePage);
 }
 
-void TXmlParser::Run() {
-  if (DetectEncoding()) {
+TXmlLoadResult TXmlParser::Run() {
+  const bool readable = DetectEncoding();
+  if (readable) {
     while (!doc_.AbortParsing) {
       {
         std::string_view text = ReadUntil('<');
@@ -763,12 +905,13 @@ void TXmlParser::Run() {
       if (AtEnd()) break;
       const TXmlElementType kind = Recognize();
       if (kind == xeError) {
-        if (HasSink()) Report(nullptr, wsWarn, "illegal tag (\"%s\") at pos %d", snippet_.c_str(), Pos());
+        Report(nullptr, wsWarn, "illegal tag (\"%s\") at pos %d", snippet_.c_str(), Pos());
         stopped_ = true;
         break;
       }
       if (kind == xeEndTag) {
         if (HasSink()) Report(nullptr, wsWarn, "unsupported tag (\"%s\") at pos %d", Snippet().c_str(), Pos());
+        else Note(wsWarn);
         stopped_ = true;
         break;
       }
@@ -783,9 +926,13 @@ void TXmlParser::Run() {
       }
     }
   }
+  result_.Encoding = state_.encoding;
+  result_.CodePage = state_.codePage;
   if (!stopped_) EncodingFromName(declaredEncoding_, state_.encoding, state_.codePage);
   doc_.externalEncoding_ = state_.encoding;
   doc_.externalCodepage_ = state_.codePage;
+  if (!readable) result_.Status = TXmlLoadStatus::Unreadable;
+  return result_;
 }
 
 // ---- diagnostics -----------------------------------------------------------------------------
@@ -806,7 +953,70 @@ std::string TXmlParser::Snippet() {
   return cut == std::string::npos ? s : s.substr(0, cut);
 }
 
+void TXmlParser::Note(TXmlWarnStyle style) {
+  if (style != wsWarn && style != wsFail) return;
+  if (noted_ && (style == wsWarn || result_.Status == TXmlLoadStatus::Failure)) return;
+  noted_ = true;
+  result_.Status = style == wsFail ? TXmlLoadStatus::Failure : TXmlLoadStatus::Warning;
+  result_.Offset = RawOffset(discarded_ + std::min(pos_, buf_.size()));
+  result_.Line = Line();
+  result_.Column = Column();
+}
+
+int TXmlParser::Column() {
+  const size_t end = std::min(pos_, buf_.size());
+  size_t start = end;
+  while (start > 0 && buf_[start - 1] != '\n') --start;
+  size_t chars = start == 0 ? columnCarry_ : 0;
+  for (size_t i = start; i < end; ++i) chars += (static_cast<unsigned char>(buf_[i]) & 0xC0) != 0x80;
+  return static_cast<int>(chars + 1);
+}
+
+size_t TXmlParser::RawOffset(size_t absPos) {
+  // Decoded again from the start of the run that holds the position, byte count by byte count
+  // (the decoded length only grows with the bytes), without disturbing the reader's own state.
+  if (records_.empty()) return 0;  // nothing decoded: the problem is the input's start
+  size_t r = records_.size();
+  while (r > 1 && records_[r - 1].decodedStart > absPos) --r;
+  const FillRecord& rec = records_[r - 1];
+  const size_t rawEnd = r < records_.size() ? records_[r].rawStart : raw_;
+  const size_t target = absPos - rec.decodedStart;
+  const bool whole = rec.state.encoding == seAnsi && multiByte_ && rec.state.codePage != 0 && rec.state.codePage != 65001;
+  std::string saved;
+  saved.swap(buf_);
+  const DecoderState savedState = state_;
+  auto decodedLength = [&](size_t bytes) {
+    buf_.clear();
+    state_ = rec.state;
+    if (whole) {
+      if (const auto text = CodePageToUtf8(state_.codePage, in_.substr(rec.rawStart, bytes)))
+        AppendFolded(text->data(), text->size());
+    } else {
+      DecodeBytes(reinterpret_cast<const unsigned char*>(in_.data()) + rec.rawStart, bytes);
+    }
+    return buf_.size();
+  };
+  // The fewest bytes whose text reaches past the position end with the character there; it
+  // starts after the last count of bytes that leaves no half unit or surrogate waiting.
+  size_t lo = 1, hi = rawEnd - rec.rawStart + 1;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (decodedLength(mid) > target) hi = mid;
+    else lo = mid + 1;
+  }
+  size_t start = std::min(lo, rawEnd - rec.rawStart + 1) - 1;
+  while (start > 0) {
+    decodedLength(start);
+    if (state_.pendingByte < 0 && state_.pendingHigh == 0) break;
+    --start;
+  }
+  buf_.swap(saved);
+  state_ = savedState;
+  return std::min(rec.rawStart + start, rawEnd);
+}
+
 void TXmlParser::Report(const TXmlNode* sender, TXmlWarnStyle style, const char* format, ...) {
+  Note(style);
   if (!HasSink()) return;
   char text[512];
   va_list args;
@@ -827,11 +1037,11 @@ void TXmlComment::ParseStream(TXmlParser& parser) { parser.ParseTerminated(this,
 void TXmlCData::ParseStream(TXmlParser& parser) { parser.ParseTerminated(this, "]]>"); }
 void TXmlInstruction::ParseStream(TXmlParser& parser) { parser.ParseTerminated(this, "?>"); }
 
-void TXmlDocument::LoadFromStream(std::string_view bytes) {
+TXmlLoadResult TXmlDocument::LoadFromStream(std::string_view bytes) {
   Clear();
   AbortParsing = false;
   TXmlParser parser(*this, bytes);
-  parser.Run();
+  return parser.Run();
 }
 
 }  // namespace pictara

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/png_chunks.h"
+
 namespace pictara {
 
 TColor BackgroundColorOf(const TSettings& settings, bool dark) {
@@ -75,20 +77,9 @@ std::array<std::optional<TColor>, 16> CustomColorSlots(const std::vector<std::st
 }
 
 std::optional<std::array<int32_t, 2>> PngHeaderSize(std::string_view bytes) {
-  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  // Signature, IHDR length and type, then width and height, big-endian.
-  if (bytes.size() < 24) return std::nullopt;
-  for (size_t i = 0; i < 8; ++i)
-    if (static_cast<unsigned char>(bytes[i]) != kSignature[i]) return std::nullopt;
-  if (bytes.substr(12, 4) != "IHDR") return std::nullopt;
-  const auto be32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-  };
-  const uint32_t w = be32(16), h = be32(20);
-  if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return std::nullopt;
-  return std::array<int32_t, 2>{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  const std::optional<PngHeader> header = ReadPngHeader(bytes);
+  if (!header || header->width > 0x7FFFFFFF || header->height > 0x7FFFFFFF) return std::nullopt;
+  return std::array<int32_t, 2>{static_cast<int32_t>(header->width), static_cast<int32_t>(header->height)};
 }
 
 bool BackgroundPictureSizeAllowed(std::string_view bytes) {

@@ -32,9 +32,7 @@ std::string ConvertFileFormatName(bool useImageMagick) { return useImageMagick ?
 
 void ConvertFileTo(const TConvertFunction& convert, const std::string& source, Size box, const TSettings& s,
                    const std::string& target) {
-  int32_t naturalWidth = 0, naturalHeight = 0;
-  const std::string temp = convert(source, box, s.UseImageMagick, s.UseRSVGHelper, s.UseInkscape,
-                                   /*DontEnlarge=*/false, naturalWidth, naturalHeight);
+  const std::string temp = convert(ConvertRequestFor(source, box, /*dontEnlarge=*/false, s)).Output;
   if (temp.empty() || !FileExists(temp)) throw EConvertError(kConvertErrorMessage);
   MoveFileOver(temp, target);  // a failed move is not reported; the target stays as it was
   if (FileExists(temp)) DeleteFileName(temp);

@@ -13,11 +13,8 @@
 
 namespace pictara {
 
-// The converter as the viewer calls it (ConvertSvg's signature); tests may replace it.
-using TConvertFunction = std::function<std::string(const std::string& FileName, Size RequestedSize,
-                                                   bool UseImageMagick, bool UseRSVGHelper, bool UseInkscape,
-                                                   bool DontEnlarge, int32_t& NaturalWidth,
-                                                   int32_t& NaturalHeight)>;
+// The converter as the viewer calls it (ConvertSvg's shape); tests may replace it.
+using TConvertFunction = std::function<TConvertResult(const TConvertRequest& request)>;
 
 // What the system's save dialog is opened with. Filter is in "description|pattern" form; the
 // dialog asks before overwriting a file, hides the read-only box and can be resized.

@@ -61,10 +61,7 @@ std::unique_ptr<TfmSVG> TfmSVG::CreateParented(const TViewerEnvironment& env, co
   std::unique_ptr<TfmSVG> form(new TfmSVG());
   form->convert_ = env.Convert;
   if (!form->convert_) {
-    form->convert_ = [](const std::string& file, Size size, bool magick, bool helper, bool inkscape,
-                        bool dontEnlarge, int32_t& w, int32_t& h) {
-      return ConvertSvg(file, size, magick, helper, inkscape, dontEnlarge, w, h);
-    };
+    form->convert_ = [](const TConvertRequest& request) { return ConvertSvg(request); };
   }
   form->saveColorSettings_ = env.SaveColorSettings;
   if (!form->saveColorSettings_) form->saveColorSettings_ = [] { pictara::SaveColorSettings(); };
@@ -162,8 +159,10 @@ bool TfmSVG::LoadSvg(const std::string& FileName) {
   TStopWatch watch;
   watch.Restart();
   const TSettings& s = Settings();
-  TRasterFile raster(convert_(Source, {OpenWidth, OpenHeight}, s.UseImageMagick, s.UseRSVGHelper, s.UseInkscape,
-                              FDontResizeSmall, ImageWidthFromFile, ImageHeightFromFile));
+  const TConvertResult converted = convert_(ConvertRequestFor(Source, {OpenWidth, OpenHeight}, FDontResizeSmall, s));
+  TRasterFile raster(converted.Output);
+  ImageWidthFromFile = converted.Natural.width;
+  ImageHeightFromFile = converted.Natural.height;
   meanwhile.RunNow();
   if (raster.Name().empty() || !FileExists(raster.Name())) return false;
   // Closed during the wait: the result is dropped (the raster file goes with `raster`).

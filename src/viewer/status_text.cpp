@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "render/elapsed.h"
+#include "viewer/elapsed.h"
 
 namespace pictara {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "converters/support.h"
 #include "platform/process.h"
-#include "render/file_icon_win.h"
+#include "source/file_icon_win.h"
 
 namespace pictara {
 namespace {

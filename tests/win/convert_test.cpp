@@ -2,6 +2,7 @@
 // real rsvg-convert and ImageMagick reached through the bridge programs, and converters that
 // misbehave on purpose.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,12 @@ class WineConvert : public PrivateTempTest {
   Result Convert(const std::string& file, Size requested, bool magick = false,
                  bool dontEnlarge = false, bool keep = false) {
     Result r;
-    r.output = ConvertSvg(file, requested, magick, Settings().UseRSVGHelper, false, dontEnlarge,
-                          r.naturalWidth, r.naturalHeight);
+    TConvertRequest request = ConvertRequestFor(file, requested, dontEnlarge, Settings());
+    request.Converter = magick ? TConverter::ImageMagick : TConverter::Rsvg;
+    const TConvertResult converted = ConvertSvg(request);
+    r.output = converted.Output;
+    r.naturalWidth = converted.Natural.width;
+    r.naturalHeight = converted.Natural.height;
     if (!r.output.empty()) {
       r.size = RasterSize(r.output);
       if (!keep) {
@@ -128,6 +133,67 @@ TEST_F(WineConvert, MissingConverterRunsNothing) {
   Settings().ImageMagickPath = ProgramFolder() + "converters\\missing.exe";
   // A missing ImageMagick setting falls back to the folder beside the plug-in.
   EXPECT_EQ(Convert(Fixtures() + "rect200x100.svg", {0, 0}, true).size, (Size{200, 100}));
+}
+
+// The priority class of the running process of that name; 0 when none runs.
+DWORD PriorityOf(const wchar_t* exeName) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD priority = 0;
+  for (BOOL ok = Process32FirstW(snap, &entry); ok && !priority; ok = Process32NextW(snap, &entry)) {
+    if (_wcsicmp(entry.szExeFile, exeName) != 0) continue;
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID)) {
+      priority = GetPriorityClass(process);
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snap);
+  return priority;
+}
+
+// A conversion started without waiting runs at its request's priority while the caller goes on;
+// it can be raised, taken over by a wait that gives its picture, or ended, which leaves neither
+// the converter nor a file.
+TEST_F(WineConvert, StartedConversionRunsAtItsPriorityAndIsTakenOverOrEnded) {
+  const std::string go = Folder() + "go";
+  Settings().RSVGPath = OwnCopyOf("slow-convert.exe");
+  const std::wstring exe = Wide(ExtractFileName(Settings().RSVGPath));
+  Settings().RSVGAdditionalCmd = "--write-output --wait-for \"" + go + "\" --then-copy \"" +
+                                 DosName(PICTARA_FIXTURES "/raster/rgba.png") + "\"";
+  TConvertRequest request = ConvertRequestFor(Fixtures() + "rect200x100.svg", {100, 100}, false, Settings());
+  request.Priority = TProcessPriority::BelowNormal;
+  // The converter has written its first bytes: it runs and waits for "go".
+  auto started = [&](const TRunningConversion& running) {
+    for (int i = 0; i < 2000 && !FileExists(running.Plan().Output); ++i) Sleep(5);
+    return FileExists(running.Plan().Output);
+  };
+  {
+    std::unique_ptr<TRunningConversion> running = StartConversion(request, Settings(), SystemConvertServices());
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(started(*running));
+    EXPECT_FALSE(running->Poll());
+    EXPECT_EQ(PriorityOf(exe.c_str()), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+    running->SetPriority(TProcessPriority::High);
+    EXPECT_EQ(PriorityOf(exe.c_str()), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+    ASSERT_TRUE(WriteFileBytes(go, ""));
+    const TConvertResult result = running->Wait(TProcessPriority::Normal);
+    EXPECT_EQ(RasterSize(result.Output), (Size{24, 16}));  // the picture it copied once "go" came
+    EXPECT_EQ(result.Natural, (Size{200, 100}));
+    EXPECT_TRUE(DeleteFileName(result.Output));
+    DeleteFileName(go);
+  }
+  {
+    std::unique_ptr<TRunningConversion> running = StartConversion(request, Settings(), SystemConvertServices());
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(started(*running));
+    running->End();
+    EXPECT_TRUE(running->Poll());
+    EXPECT_TRUE(WaitUntilGone(exe.c_str()));
+    EXPECT_FALSE(FileExists(running->Plan().Output));
+    // TearDown checks that no file of ours is left.
+  }
 }
 
 }  // namespace

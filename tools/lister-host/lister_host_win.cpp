@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <string>
 
-#include "testbed/testbed.h"
+#include "kit/lister_kit.h"
 
-namespace tb = pictara::testbed;
+namespace tb = pictara::listerkit;
 
 namespace {
 

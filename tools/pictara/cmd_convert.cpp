@@ -115,14 +115,14 @@ int RunConvert(const Args& args) {
     settings.UseInkscape = true;
   }
 
-  int32_t naturalWidth = 0, naturalHeight = 0;
-  std::string result;
+  TConvertResult converted;
   try {
-    result = ConvertSvg(input, size, settings.UseImageMagick, settings.UseRSVGHelper,
-                        settings.UseInkscape, dontEnlarge, naturalWidth, naturalHeight);
+    converted = ConvertSvg(ConvertRequestFor(input, size, dontEnlarge, settings));
   } catch (const std::exception& e) {
     return ConvertError(e.what());
   }
+  const std::string& result = converted.Output;
+  const int32_t naturalWidth = converted.Natural.width, naturalHeight = converted.Natural.height;
   if (result.empty()) return ConvertError("");
   if (!MoveFileOver(result, output)) {
     DeleteFileName(result);

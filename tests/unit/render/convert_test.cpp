@@ -145,11 +145,23 @@ class ConvertTest : public testing::Test {
     Size size;
   };
 
+  // The request for these switches, the rest from the settings.
+  TConvertRequest Request(const std::string& file, Size requested, bool useMagick = false, bool useHelper = true,
+                          bool useInkscape = false, bool dontEnlarge = false) const {
+    TConvertRequest request = ConvertRequestFor(file, requested, dontEnlarge, settings_);
+    request.Converter = ConverterFor(useMagick, useInkscape);
+    request.UseRSVGHelper = useHelper;
+    return request;
+  }
+
   Result Convert(const std::string& file, Size requested, bool useMagick = false,
                  bool useHelper = true, bool useInkscape = false, bool dontEnlarge = false) {
     Result r;
-    r.output = ConvertSvg(file, requested, useMagick, useHelper, useInkscape, dontEnlarge,
-                          r.naturalWidth, r.naturalHeight, settings_, services_);
+    const TConvertResult converted =
+        ConvertSvg(Request(file, requested, useMagick, useHelper, useInkscape, dontEnlarge), settings_, services_);
+    r.output = converted.Output;
+    r.naturalWidth = converted.Natural.width;
+    r.naturalHeight = converted.Natural.height;
     if (!r.output.empty()) {
       r.size = RasterSize(r.output);
       DeleteFileName(r.output);  // the caller owns the result
@@ -289,9 +301,7 @@ TEST_F(ConvertTest, TemporaryFolderWithBlankAndNoShortForm) {
   fs::create_directories(folder);
   services_.tempFolder = folder;
   services_.hasNoShortName = [&](const std::string& name) { return name == folder; };
-  int32_t w, h;
-  const std::string output = ConvertSvg(kFixtures + "rect200x100.svg", {0, 0}, false, true, false,
-                                        false, w, h, settings_, services_);
+  const std::string output = ConvertSvg(Request(kFixtures + "rect200x100.svg", {0, 0}), settings_, services_).Output;
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.front(), '/') << "the returned name is not quoted";
   EXPECT_EQ(ExtractFilePath(output), folder);
@@ -359,10 +369,7 @@ TEST_F(ConvertTest, FailuresGiveEmptyResultAndNoLeftovers) {
 
 TEST_F(ConvertTest, UnpackFailureThrowsAfterCleaningUp) {
   services_.writeFails = true;
-  int32_t w = 7, h = 7;
-  EXPECT_THROW(ConvertSvg(kFixtures + "Packed.svgz", {0, 0}, false, true, false, false, w, h,
-                          settings_, services_),
-               std::runtime_error);
+  EXPECT_THROW(ConvertSvg(Request(kFixtures + "Packed.svgz", {0, 0}), settings_, services_), std::runtime_error);
   EXPECT_TRUE(services_.runs.empty());
 }
 
@@ -440,9 +447,7 @@ TEST_F(ConvertTest, InkscapeCommandLines) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
     services_.runs.clear();
-    int32_t w, h;
-    const std::string out = ConvertSvg(c.file, c.requested, false, true, true, false, w, h,
-                                       settings_, services_);
+    const std::string out = ConvertSvg(Request(c.file, c.requested, false, true, true), settings_, services_).Output;
     EXPECT_TRUE(out.empty());  // the stand-in writes nothing
     ASSERT_EQ(services_.runs.size(), 1u);
     std::string expected = std::regex_replace(c.arguments, std::regex("%in"), c.file);
@@ -569,12 +574,49 @@ TEST_F(ConvertTest, WorkBesideTheConverterRunsWhileItRuns) {
     DeleteFileName(go);
     settings_.RSVGPath = Script("waits-for-go", "while [ ! -e \"" + go + "\" ]; do sleep 0.01; done");
     TWhileConvertingScope meanwhile([] { throw std::runtime_error("no windows"); });
-    int32_t w = 0, h = 0;
-    EXPECT_THROW(ConvertSvg(kFixtures + "rect200x100.svg", {10, 10}, false, true, false, false, w, h, settings_, services_),
+    EXPECT_THROW(ConvertSvg(Request(kFixtures + "rect200x100.svg", {10, 10}), settings_, services_),
                  std::runtime_error)
         << "the converter, waiting for a file nobody makes, was ended rather than waited for";
     // TearDown checks that no file of ours is left.
   }
+}
+
+// A conversion started without waiting: it can be polled and then taken over by a wait that
+// judges its output as a load's does, or ended, which leaves neither its output nor its
+// temporary files (the unpacked drawing, the copy) behind.
+TEST_F(ConvertTest, StartedConversionIsWaitedForOrEnded) {
+  TConvertRequest request = ConvertRequestFor(kFixtures + "rect200x100.svg", {400, 400}, false, settings_);
+  request.Priority = TProcessPriority::BelowNormal;
+  {
+    std::unique_ptr<TRunningConversion> running = StartConversion(request, settings_, services_);
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(services_.runs.empty()) << "started, not run and waited for";
+    const TConvertResult result = running->Wait(TProcessPriority::Normal);
+    ASSERT_FALSE(result.Output.empty());
+    EXPECT_EQ(result.Natural, (Size{200, 100}));
+    EXPECT_EQ(RasterSize(result.Output), (Size{400, 200}));
+    EXPECT_TRUE(running->Poll());
+    EXPECT_TRUE(running->Wait(TProcessPriority::Normal).Output.empty()) << "waited for once only";
+    DeleteFileName(result.Output);
+  }
+  const std::string go = Work() + "go";
+  // Writes its output at once, then waits for a file nobody makes.
+  settings_.RSVGPath = Script("writes-then-waits", "for last; do :; done; echo x > \"$last\"; while [ ! -e \"" + go +
+                                                       "\" ]; do sleep 0.01; done");
+  services_.hasNoShortName = [](const std::string&) { return true; };
+  request.FileName = kFixtures + "Packed.svgz";
+  std::unique_ptr<TRunningConversion> running = StartConversion(request, settings_, services_);
+  ASSERT_TRUE(running);
+  ASSERT_EQ(running->Plan().Temporaries.size(), 2u) << "the unpacked drawing and its copy";
+  for (const TPlannedTemp& t : running->Plan().Temporaries) EXPECT_TRUE(PathExists(t.Name)) << t.Name;
+  while (!PathExists(running->Plan().Output)) ::usleep(1000);
+  EXPECT_FALSE(running->Poll());
+  running->End();
+  EXPECT_TRUE(running->Poll());
+  EXPECT_FALSE(PathExists(running->Plan().Output));
+  for (const TPlannedTemp& t : running->Plan().Temporaries) EXPECT_FALSE(PathExists(t.Name)) << t.Name;
+  EXPECT_TRUE(running->Wait(TProcessPriority::Normal).Output.empty()) << "nothing to take over once ended";
+  // TearDown checks that no file of ours is left.
 }
 
 }  // namespace

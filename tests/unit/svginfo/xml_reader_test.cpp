@@ -13,25 +13,41 @@ struct Diagnostic {
   std::string text;
 };
 
-// A document that records its diagnostics.
+// A document that records its diagnostics and the load's result.
 struct Loaded {
   TXmlDocument doc;
   std::vector<Diagnostic> diagnostics;
+  TXmlLoadResult result;
 
   explicit Loaded(std::string_view bytes, bool switchEncoding = false) {
     doc.OnDebugOut = [this](const TXmlNode*, TXmlWarnStyle style, const std::string& text) {
       diagnostics.push_back({style, text});
     };
     doc.SetParserEncodingAfterReadDeclaration = switchEncoding;
-    doc.LoadFromStream(bytes);
+    result = doc.LoadFromStream(bytes);
   }
-  bool Reported(std::string_view start) const {
+  // A diagnostic of exactly these words.
+  bool Said(std::string_view text) const {
     for (const Diagnostic& d : diagnostics) {
-      if (d.text.rfind(start, 0) == 0) return true;
+      if (d.text == text) return true;
     }
     return false;
   }
 };
+
+// Where the load's decisive diagnostic was raised.
+struct Where {
+  TXmlLoadStatus status;
+  size_t offset;
+  int line, column;
+};
+
+void ExpectWhere(const TXmlLoadResult& r, Where w) {
+  EXPECT_EQ(r.Status, w.status);
+  EXPECT_EQ(r.Offset, w.offset);
+  EXPECT_EQ(r.Line, w.line);
+  EXPECT_EQ(r.Column, w.column);
+}
 
 std::string Utf16Le(std::string_view ascii, bool bom) {
   std::string out = bom ? "\xFF\xFE" : "";
@@ -99,27 +115,100 @@ TEST(XmlReader, DecidesTheEncodingFromTheFirstBytes) {
     std::string bytes;
     TXmlStringEncoding encoding;  // after the load (no declaration read: UTF-8)
     bool hasRoot;
-    const char* diagnostic;
+    TXmlLoadStatus status;
+    TXmlStringEncoding detected;  // what the reader decided the bytes are
   } const kCases[] = {
-      {"<svg width=\"1\"/>", seUTF8, true, "unknown encoding"},
-      {" <svg width=\"1\"/>", seUTF8, true, "unknown encoding"},
-      {std::string("\0\0\0<\0\0\0s", 8), seUTF8, false, "unsupported encoding (utf-32BE)"},
-      {std::string("<\0\0\0s\0\0\0", 8), seUTF8, false, "unsupported encoding (utf-32)"},
-      {std::string("\xFF\xFE\0\0<\0\0\0", 8), seUTF8, false, "unsupported encoding (utf-32)"},
-      {"Lo\xA7\x94\x89\x95\x87\x40", seUTF8, false, "unsupported encoding (ebcdic)"},
-      {"<a/>", seUTF8, false, "stream terminated prematurely at pos 0"},
-      {"", seUTF8, false, "stream terminated prematurely at pos 0"},
+      // No signature is no problem of the text: read as UTF-8.
+      {"<svg width=\"1\"/>", seUTF8, true, TXmlLoadStatus::Ok, seUTF8},
+      {" <svg width=\"1\"/>", seUTF8, true, TXmlLoadStatus::Ok, seUTF8},
+      {std::string("\0\0\0<\0\0\0s", 8), seUTF8, false, TXmlLoadStatus::Unreadable, seUTF32BE},
+      {std::string("<\0\0\0s\0\0\0", 8), seUTF8, false, TXmlLoadStatus::Unreadable, seUTF32LE},
+      {std::string("\xFF\xFE\0\0<\0\0\0", 8), seUTF8, false, TXmlLoadStatus::Unreadable, seUTF32LE},
+      {"Lo\xA7\x94\x89\x95\x87\x40", seUTF8, false, TXmlLoadStatus::Unreadable, seEBCDIC},
+      {"<a/>", seUTF8, false, TXmlLoadStatus::Unreadable, seUTF8},  // too short to tell
+      {"", seUTF8, false, TXmlLoadStatus::Unreadable, seUTF8},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bytes);
     Loaded l(c.bytes);
     EXPECT_EQ(l.doc.ExternalEncoding(), c.encoding);
+    EXPECT_EQ(l.result.Encoding, c.detected);
     EXPECT_EQ(l.doc.Root() != nullptr, c.hasRoot);
-    EXPECT_TRUE(l.Reported(c.diagnostic));
+    EXPECT_EQ(l.result.Status, c.status);
+    EXPECT_EQ(l.result.Offset, 0u);
     if (!c.hasRoot) {
       EXPECT_EQ(l.doc.RootNodeCount(), 0);
       EXPECT_TRUE(l.doc.IsEmpty());
     }
+  }
+}
+
+// The result's offset counts the bytes as given (a byte-order mark, both bytes of a UTF-16 unit,
+// a CR of CR LF, a code page's single byte for a two-byte UTF-8 character), the line and column
+// the text as read; both go on across the parts of a long text already let go.
+TEST(XmlReader, ResultPlacesTheProblemInTheInputAsGiven) {
+  using namespace std::string_literals;
+  const std::string decl1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+  std::string manyLines = "<a>";
+  for (int i = 0; i < 20000; ++i) manyLines += "<b/>\n";
+  manyLines += "<c>xxxxxxxxxx</a>";
+  std::string oneLongLine = "<a>";
+  for (int i = 0; i < 25000; ++i) oneLongLine += "<b/>";
+  oneLongLine += "</c>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool switchEncoding;
+    Where where;
+    TXmlStringEncoding encoding;
+  } const kCases[] = {
+      {"UTF-8 with its mark, two-byte characters", "\xEF\xBB\xBF<a>\xC3\xA9\xC3\xA9<b></a>", false,
+       {TXmlLoadStatus::Warning, 16, 1, 12}, seUTF8},
+      {"UTF-16 LE with its mark", Utf16Le("<a><b></a>", true), false, {TXmlLoadStatus::Warning, 20, 1, 10}, seUTF16LE},
+      {"UTF-16 BE, a surrogate pair before", "\xFE\xFF"s + "\0<\0a\0>\xD8\x3D\xDE\x00\0<\0/\0b\0>"s, false,
+       {TXmlLoadStatus::Warning, 18, 1, 8}, seUTF16BE},
+      {"CR LF line ends", "<a>\r\n<b>\r\n</a>", false, {TXmlLoadStatus::Warning, 13, 3, 4}, seUTF8},
+      {"a code page switched to by the declaration", decl1252 + "<a>\xE9\xE9<b></a>", true,
+       {TXmlLoadStatus::Warning, decl1252.size() + 11, 1, static_cast<int>(decl1252.size()) + 12}, seAnsi},
+      {"many lines, the first ones let go", manyLines, false, {TXmlLoadStatus::Warning, 100019, 20001, 17}, seUTF8},
+      {"one long line, its start let go", oneLongLine, false, {TXmlLoadStatus::Warning, 100006, 1, 100007}, seUTF8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Loaded l(c.bytes, c.switchEncoding);
+    ExpectWhere(l.result, c.where);
+    EXPECT_EQ(l.result.Encoding, c.encoding);
+  }
+}
+
+// The diagnostics keep their exact words (a user may read them in a trace).
+TEST(XmlReader, DiagnosticsInTheirExactWords) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> said;
+  } const kCases[] = {
+      {"<svg a='1'  b=2\n c=\"3\">",
+       {"unknown encoding", "non-default chardata at line 1 (pos 12)", "quote char expected at pos 14",
+        "stream terminated prematurely at pos 23"}},
+      {"<a><b><c/></a><d/></a>", {"unknown encoding", "begin and end tag mismatch: \"b\" and \"a\" at line 1 (pos 13)"}},
+      {"<a/></b><c/>", {"unknown encoding", "unsupported tag (\"b\") at pos 6"}},
+      {"<a/><!FOO x><c/>", {"unknown encoding", "illegal tag (\"!FOO x\") at pos 6", "illegal tag (\"!FOO x\") at pos 6"}},
+      {"<a><b><?xml version=\"1.0\"?><c/></b></a>",
+       {"unknown encoding", "illegal tag (\"?xml\") at pos 11",
+        "level mismatch between subnode \"b\" and endnode \"nil\" at line 1 (pos 11)", "unsupported tag (\"b\") at pos 33"}},
+      {"<a x=\"1\"", {"unknown encoding", "illegal end tag (\"a\") at line 1 (streampos 8)"}},
+      {"<a/>", {"stream terminated prematurely at pos 0"}},
+      {"Lo\xA7\x94\x89\x95\x87\x40", {"unsupported encoding (ebcdic)"}},
+      {std::string("\0\0\0<\0\0\0s", 8), {"unsupported encoding (utf-32BE)"}},
+      {std::string("<\0\0\0s\0\0\0", 8), {"unsupported encoding (utf-32)"}},
+      {std::string("\xFF\xFE\0\0<\0\0\0", 8), {"unsupported encoding (utf-32)"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Loaded l(c.text);
+    std::vector<std::string> said;
+    for (const Diagnostic& d : l.diagnostics) said.push_back(d.text);
+    EXPECT_EQ(said, c.said);
   }
 }
 
@@ -202,8 +291,9 @@ TEST(XmlReader, AttributesKeepTheirRawTextAndQuoteStyle) {
   EXPECT_EQ(root->Attributes(3)->Value(), "");  // no quote: empty value, reading goes on
   EXPECT_EQ(root->Attributes(4)->Name(), "e f");  // ... with the next name up to its "="
   EXPECT_EQ(root->Attributes(4)->Value(), "2");
-  EXPECT_TRUE(l.Reported("quote char expected"));
-  EXPECT_TRUE(l.Reported("non-default chardata at line 1"));
+  // The hints about the blanks do not count; the first warning is the missing quote at "e"
+  // (line 3), but the input ending inside the start tag is a failure, and decides.
+  ExpectWhere(l.result, {TXmlLoadStatus::Failure, 50, 3, 17});
   EXPECT_EQ(root->AttributeValueByName("E F"), "2");
   EXPECT_EQ(root->DirectNodeCount(), 5);
 }
@@ -228,7 +318,7 @@ TEST(XmlReader, NamesCompareWithoutLetterCaseBeyondAscii) {
 TEST(XmlReader, AnUnclosedChildEndsAtItsParentsEndTag) {
   Loaded l("<a><b><c/></a><d/></a>");
   EXPECT_EQ(Shape(l.doc), "0:a[0:b[0:c] 0:d]");
-  EXPECT_TRUE(l.Reported("begin and end tag mismatch: \"b\" and \"a\""));
+  ExpectWhere(l.result, {TXmlLoadStatus::Warning, 13, 1, 14});  // at the ">" of "</a>"
   const auto* b = static_cast<const TXmlContainerNode*>(l.doc.Root()->Nodes(0));
   EXPECT_EQ(b->NodeClosingStyle(), ncFull);
   EXPECT_EQ(static_cast<const TXmlContainerNode*>(b->Nodes(0))->NodeClosingStyle(), ncClose);
@@ -238,26 +328,29 @@ TEST(XmlReader, StopsAtMarkupItCannotPlace) {
   struct Case {
     const char* text;
     const char* shape;
-    const char* diagnostic;
+    Where where;
   } const kCases[] = {
       // a stray end tag at document level ends the whole parse
-      {"<a/></b><c/>", "0:a", "unsupported tag (\"b\")"},
-      {"<a/><!FOO x><c/>", "0:a", "illegal tag (\"!FOO x\")"},
-      {"<a/><![INCLUDE[x]]><c/>", "0:a", "illegal tag (\"![INCLUDE[x]]\")"},
+      {"<a/></b><c/>", "0:a", {TXmlLoadStatus::Warning, 6, 1, 7}},
+      {"<a/><!FOO x><c/>", "0:a", {TXmlLoadStatus::Failure, 6, 1, 7}},
+      {"<a/><![INCLUDE[x]]><c/>", "0:a", {TXmlLoadStatus::Failure, 6, 1, 7}},
       // a declaration inside an element ends it and the ones around it; the rest is read at
       // document level
-      {"<a><b><?xml version=\"1.0\"?><c/></b></a>",
-       "0:a[0:b] | 2:Text'version=\"1.0\"?>' | 0:c", "level mismatch between subnode \"b\" and endnode \"nil\""},
-      {"<a>text", "0:a[2:Text'text']", "stream terminated prematurely"},
-      {"<a><b>", "0:a[0:b]", "stream terminated prematurely"},
-      {"<a x=\"1\"", "0:a[1:x=1]", "illegal end tag (\"a\")"},
-      {"<a/ >", "0:a | 2:Text'>'", "illegal end tag (\"a\")"},
+      {"<a><b><?xml version=\"1.0\"?><c/></b></a>", "0:a[0:b] | 2:Text'version=\"1.0\"?>' | 0:c",
+       {TXmlLoadStatus::Warning, 11, 1, 12}},
+      {"<a>text", "0:a[2:Text'text']", {TXmlLoadStatus::Failure, 7, 1, 8}},
+      {"<a><b>", "0:a[0:b]", {TXmlLoadStatus::Failure, 6, 1, 7}},
+      {"<a x=\"1\"", "0:a[1:x=1]", {TXmlLoadStatus::Warning, 8, 1, 9}},
+      {"<a/ >", "0:a | 2:Text'>'", {TXmlLoadStatus::Warning, 3, 1, 4}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     Loaded l(c.text);
     EXPECT_EQ(Shape(l.doc), c.shape);
-    EXPECT_TRUE(l.Reported(c.diagnostic)) << (l.diagnostics.empty() ? "" : l.diagnostics.back().text);
+    ExpectWhere(l.result, c.where);
+    // The same without anyone listening to the diagnostics.
+    TXmlDocument quiet;
+    ExpectWhere(quiet.LoadFromStream(c.text), c.where);
   }
 }
 
@@ -267,7 +360,7 @@ TEST(XmlReader, ReadsCommentsCDataAndInstructions) {
   EXPECT_EQ(Shape(l.doc),
             "3:Comment'before' | 0:svg[3:Comment'inside' 4:CData'a<b&amp;' 13:PI'pi x & y'] | 3:Comment''");
   EXPECT_EQ(l.doc.Root()->Value(), "a<b&amp;");
-  EXPECT_TRUE(l.Reported("stream terminated prematurely"));
+  ExpectWhere(l.result, {TXmlLoadStatus::Warning, 82, 1, 83});  // the open comment, at the input's end
 
   Loaded inside("<svg><!--only inside--></svg>");
   EXPECT_EQ(inside.doc.CommentString(), "");
@@ -302,6 +395,7 @@ TEST(XmlReader, ReadsADocTypeWithEntityDeclarations) {
   EXPECT_EQ(l.doc.Root()->Name(), "svg");
   EXPECT_EQ(l.doc.Root()->AttributeValueByName("xmlns"), "&ns_svg;");
   EXPECT_TRUE(l.diagnostics.empty()) << l.diagnostics.front().text;
+  EXPECT_EQ(l.result.Status, TXmlLoadStatus::Ok);
 }
 
 TEST(XmlReader, EntityDeclarationsKeepBareWordsAndAlwaysMoveOn) {
@@ -448,7 +542,8 @@ TEST(XmlReader, DeepNestingStopsAtTheLimitWithTheTreeKept) {
   int levels = 0;
   for (const TXmlNode* n = l.doc.Root(); n; n = n->Nodes(0)) ++levels;
   EXPECT_EQ(levels, kXmlMaxDepth + 1);  // the element that would go deeper is kept, empty
-  EXPECT_TRUE(l.Reported("elements nested deeper than"));
+  // Just past the ">" of the start tag one level too deep.
+  ExpectWhere(l.result, {TXmlLoadStatus::Failure, 3 * (kXmlMaxDepth + 1), 1, 3 * (kXmlMaxDepth + 1) + 1});
 
   // Just inside the limit everything is read.
   std::string ok;
@@ -456,7 +551,7 @@ TEST(XmlReader, DeepNestingStopsAtTheLimitWithTheTreeKept) {
   for (int i = 0; i < kXmlMaxDepth; ++i) ok += "</g>";
   Loaded fine(ok + "<!--end-->");
   EXPECT_EQ(fine.doc.RootNodeCount(), 2);
-  EXPECT_FALSE(fine.Reported("elements nested deeper than"));
+  EXPECT_EQ(fine.result.Status, TXmlLoadStatus::Ok);
 }
 
 TEST(XmlReader, AbortParsingFromTheSinkStopsTheLoad) {
@@ -520,7 +615,7 @@ TEST(XmlNode, SettingNamesAndValues) {
   EXPECT_EQ(root->SubNodeCount(), 1);
 
   root->Nodes(2)->SetName("nope");
-  EXPECT_TRUE(l.Reported("cannot set name on this type of element"));
+  EXPECT_TRUE(l.Said("cannot set name on this type of element"));
   EXPECT_EQ(root->Nodes(2)->Name(), "Text");
   root->SetName("svg2");
   EXPECT_EQ(root->Name(), "svg2");

@@ -66,12 +66,12 @@ class ConvertFileTo_ : public ::testing::Test {
 
   // The real converter, with a note of what it was asked and which file it made.
   TConvertFunction Real() {
-    return [this](const std::string& file, Size size, bool magick, bool helper, bool inkscape, bool dontEnlarge,
-                  int32_t& w, int32_t& h) {
-      asked = size;
-      askedDontEnlarge = dontEnlarge;
-      made = ConvertSvg(file, size, magick, helper, inkscape, dontEnlarge, w, h);
-      return made;
+    return [this](const TConvertRequest& request) {
+      asked = request.Box;
+      askedDontEnlarge = request.DontEnlarge;
+      TConvertResult result = ConvertSvg(request);
+      made = result.Output;
+      return result;
     };
   }
 
@@ -96,11 +96,9 @@ TEST_F(ConvertFileTo_, RendersEnlargedIntoTheBoxAndMovesTheFile) {
 }
 
 TEST_F(ConvertFileTo_, NoFileFromTheConverterIsConvertErrorAndNoTarget) {
-  const TConvertFunction fails = [](const std::string&, Size, bool, bool, bool, bool, int32_t&, int32_t&) {
-    return std::string();
-  };
-  const TConvertFunction vanished = [this](const std::string&, Size, bool, bool, bool, bool, int32_t&, int32_t&) {
-    return dir_ + "svg123.png";  // a name, but no file there
+  const TConvertFunction fails = [](const TConvertRequest&) { return TConvertResult{}; };
+  const TConvertFunction vanished = [this](const TConvertRequest&) {
+    return TConvertResult{dir_ + "svg123.png", {}};  // a name, but no file there
   };
   for (const TConvertFunction& convert : {fails, vanished}) {
     try {

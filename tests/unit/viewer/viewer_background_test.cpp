@@ -268,10 +268,9 @@ TEST_F(ViewerBackground, ConvertFileThroughBothDialogs) {
 TEST_F(ViewerBackground, ConvertErrorWhenTheRendererMakesNothing) {
   TViewerEnvironment env = FakeEnvironment(log);
   int conversions = 0;
-  env.Convert = [&conversions](const std::string& file, Size size, bool magick, bool helper, bool inkscape,
-                               bool dontEnlarge, int32_t& w, int32_t& h) {
+  env.Convert = [&conversions](const TConvertRequest& request) {
     // The first load works; the conversion of the command fails.
-    return ++conversions == 1 ? ConvertSvg(file, size, magick, helper, inkscape, dontEnlarge, w, h) : std::string();
+    return ++conversions == 1 ? ConvertSvg(request) : TConvertResult{};
   };
   uintptr_t handle = 0;
   auto form = TfmSVG::CreateParented(env, kDrawing, handle, false);

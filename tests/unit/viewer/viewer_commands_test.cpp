@@ -47,11 +47,10 @@ class ViewerCommands : public ::testing::Test {
   // The real converter; every call is noted.
   TViewerEnvironment Environment(FakeViewOptions options = {}) {
     TViewerEnvironment env = FakeEnvironment(log, options);
-    env.Convert = [this](const std::string& file, Size size, bool magick, bool helper, bool inkscape,
-                         bool dontEnlarge, int32_t& w, int32_t& h) {
+    env.Convert = [this](const TConvertRequest& request) {
       if (duringConvert) std::exchange(duringConvert, nullptr)();
-      std::string raster = ConvertSvg(file, size, magick, helper, inkscape, dontEnlarge, w, h);
-      calls.push_back({file, size, dontEnlarge, raster});
+      TConvertResult raster = ConvertSvg(request);
+      calls.push_back({request.FileName, request.Box, request.DontEnlarge, raster.Output});
       return raster;
     };
     return env;
@@ -126,13 +125,13 @@ TEST_F(ViewerCommands, FailedLoadChangesOnlyTheDrawingSize) {
     SCOPED_TRACE(c.name);
     std::string raster;
     TViewerEnvironment env = FakeEnvironment(log);
-    env.Convert = [&](const std::string&, Size, bool, bool, bool, bool, int32_t& w, int32_t& h) {
-      w = 11;
-      h = 22;
-      if (!c.damagedRaster) return std::string();
+    env.Convert = [&](const TConvertRequest&) {
+      TConvertResult result{"", {11, 22}};
+      if (!c.damagedRaster) return result;
       raster = SystemConvertServices().TempFolder() + "svg-viewer-test-damaged.png";
       std::ofstream(raster) << "not a picture";
-      return raster;
+      result.Output = raster;
+      return result;
     };
     uintptr_t handle = 0xDEAD;
     if (c.damagedRaster) {
@@ -177,9 +176,11 @@ TEST_F(ViewerCommands, LongNamesReachTheConverterAndTheViewerWithThePrefix) {
   // the name it was given.
   std::string given;
   TViewerEnvironment env = FakeEnvironment(log);
-  env.Convert = [&](const std::string& file, Size size, bool m, bool r, bool i, bool d, int32_t& w, int32_t& h) {
-    given = file;
-    return ConvertSvg(kShapes, size, m, r, i, d, w, h);
+  env.Convert = [&](const TConvertRequest& request) {
+    given = request.FileName;
+    TConvertRequest real = request;
+    real.FileName = kShapes;
+    return ConvertSvg(real);
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name.size());

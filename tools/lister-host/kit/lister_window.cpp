@@ -2,9 +2,9 @@
 // frame; it records what is posted to it and keeps the viewer at its client size.
 #include <algorithm>
 
-#include "testbed/testbed.h"
+#include "kit/lister_kit.h"
 
-namespace pictara::testbed {
+namespace pictara::listerkit {
 
 namespace {
 
@@ -166,4 +166,4 @@ void PumpMessages(int ms) {
   }
 }
 
-}  // namespace pictara::testbed
+}  // namespace pictara::listerkit

@@ -1,4 +1,4 @@
-#include "render/file_icon_win.h"
+#include "source/file_icon_win.h"
 
 #include <shellapi.h>
 

@@ -16,7 +16,7 @@
 
 #include "converters/slow_converter.h"
 #include "testbed/testbed.h"
-#include "testbed/timing.h"
+#include "timing.h"
 
 namespace tb = pictara::testbed;
 

@@ -1,4 +1,4 @@
-#include "render/elapsed.h"
+#include "viewer/elapsed.h"
 
 #include <cmath>
 #include <cstdio>

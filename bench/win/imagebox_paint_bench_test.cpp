@@ -17,7 +17,7 @@
 
 #include "imagebox/zoom_image_box_win.h"
 #include "render/resample.h"
-#include "testbed/timing.h"
+#include "timing.h"
 
 namespace pictara::imagebox {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "testbed/testbed.h"
-#include "testbed/timing.h"
+#include "timing.h"
 #include "viewer/viewer_form_win.h"
 
 namespace tb = pictara::testbed;

@@ -1,9 +1,9 @@
 // Reading back what a window shows, and saving it as PNG.
 #include <wincodec.h>
 
-#include "testbed/testbed.h"
+#include "kit/lister_kit.h"
 
-namespace pictara::testbed {
+namespace pictara::listerkit {
 
 namespace {
 
@@ -111,4 +111,4 @@ bool SavePng(const Screenshot& shot, const std::wstring& path) {
   return ok;
 }
 
-}  // namespace pictara::testbed
+}  // namespace pictara::listerkit
