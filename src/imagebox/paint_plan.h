@@ -43,6 +43,20 @@ struct SmoothPaintPlan {
   friend bool operator==(const SmoothPaintPlan&, const SmoothPaintPlan&) = default;
 };
 
+// When the smooth paint is due: once the picture has been still for the delay. Every quick paint
+// (a scroll, a zoom step, a resize) moves the due time on; a timer message that arrives before it
+// (a timer started for an earlier paint) waits for the rest. Times are a millisecond clock that
+// may wrap.
+struct SmoothPaintSchedule {
+  uint32_t due = 0;
+  void Restart(uint32_t now, int32_t delayMs) { due = now + static_cast<uint32_t>(delayMs < 0 ? 0 : delayMs); }
+  // Milliseconds still to wait at `now`; 0 when the smooth paint is due.
+  uint32_t Remaining(uint32_t now) const {
+    const auto left = static_cast<int32_t>(due - now);
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+  }
+};
+
 // The whole picture at its displayed size, or, for a display too large to resample whole, the
 // visible part of it. nullopt when there is nothing to resample (no picture, an empty display,
 // nothing of it visible, a visible part still too large): the quick paint stays.

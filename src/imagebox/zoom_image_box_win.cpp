@@ -17,7 +17,7 @@ namespace pictara::imagebox {
 
 namespace {
 
-constexpr UINT_PTR kResampleTimer = 1;
+constexpr UINT_PTR kResampleTimer = ZoomImageBoxWindow::kResampleTimerId;
 
 COLORREF ToColorRef(TColor c) { return static_cast<COLORREF>(c & 0x00FFFFFF); }
 
@@ -513,8 +513,23 @@ void ZoomImageBoxWindow::StopTimer() {
 
 void ZoomImageBoxWindow::StartTimer() {
   if (!hwnd_) return;
+  schedule_.Restart(clock_(), options_.resampleDelay);
   timerRunning_ = SetTimer(hwnd_, kResampleTimer, static_cast<UINT>(options_.resampleDelay),
                            nullptr) != 0;
+}
+
+void ZoomImageBoxWindow::OnResampleTimer() {
+  // The due time decides, not the timer: a message from a timer set for an earlier paint waits
+  // for the rest of the delay.
+  if (const uint32_t rest = schedule_.Remaining(clock_()); rest > 0) {
+    timerRunning_ = SetTimer(hwnd_, kResampleTimer, rest, nullptr) != 0;
+    return;
+  }
+  ResampleNow();
+}
+
+void ZoomImageBoxWindow::SetClock(std::function<uint32_t()> clock) {
+  clock_ = clock ? std::move(clock) : std::function<uint32_t()>([] { return static_cast<uint32_t>(GetTickCount()); });
 }
 
 // ---- Input -------------------------------------------------------------------------------------------
@@ -550,7 +565,7 @@ LRESULT ZoomImageBoxWindow::OnMessage(HWND window, UINT msg, WPARAM wp, LPARAM l
       return 0;
     case WM_TIMER:
       if (wp == kResampleTimer) {
-        Guard([&] { ResampleNow(); });
+        Guard([&] { OnResampleTimer(); });
         return 0;
       }
       break;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "imagebox/paint_plan.h"
 #include "imagebox/surface.h"
 #include "imagebox/zoom_image.h"
 #include "imagebox/zoom_image_box.h"
@@ -91,6 +92,11 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   void PaintNow();
   void ResampleNow();
   bool ResampleTimerRunning() const { return timerRunning_; }
+  // The timer that brings the smooth paint, and the clock its due time is read from
+  // (GetTickCount unless a test gives its own, to move time by hand and deliver the timer's
+  // message itself).
+  static constexpr UINT_PTR kResampleTimerId = 1;
+  void SetClock(std::function<uint32_t()> clock);
   // How the last paint of the picture was done.
   enum class LastPaint { None, Stretched, Resampled };
   LastPaint LastPicturePaint() const { return lastPaint_; }
@@ -119,6 +125,7 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   void PaintBackground(const Surface& surface, const Rect& r, const Rect& clip);
   void StopTimer();
   void StartTimer();
+  void OnResampleTimer();
   Rect DisplayRect() const;  // in box coordinates
   void Guard(const std::function<void()>& body);
   void ReportError(const std::exception& e);
@@ -141,6 +148,8 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   bool applying_ = false;
   bool drawing_ = false;
   bool timerRunning_ = false;
+  SmoothPaintSchedule schedule_;
+  std::function<uint32_t()> clock_ = [] { return static_cast<uint32_t>(GetTickCount()); };
   bool captureOnImage_ = false;
   int wheelRest_ = 0;
   LastPaint lastPaint_ = LastPaint::None;

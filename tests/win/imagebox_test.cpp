@@ -154,7 +154,7 @@ TEST_F(ImageBoxWindowTest, SmallPictureIsCentredWithTheBoxColourAround) {
   }
   // Natural size: nothing to resample, now or later.
   EXPECT_FALSE(box_->ResampleTimerRunning());
-  PumpMessages(500);
+  PumpMessages();
   EXPECT_EQ(box_->LastPicturePaint(), ZoomImageBoxWindow::LastPaint::Stretched);
 }
 
@@ -281,15 +281,26 @@ TEST_F(ImageBoxWindowTest, DeepZoomResamplesTheVisiblePartInPlace) {
 }
 
 TEST_F(ImageBoxWindowTest, EveryRepaintPostponesTheSmoothPaint) {
-  box_->SetResampleDelay(1000);  // a wide margin over the pauses below, even on a busy machine
+  // The box reads the test's clock, and the timer's message is delivered by hand: time moves only
+  // when the test says so, however busy the machine is.
+  uint32_t now = 0xFFFFF000;  // the clock wraps during the test
+  box_->SetClock([&] { return now; });
+  box_->SetResampleDelay(1000);
   Show(Checkerboard(false));
   for (int i = 0; i < 4; ++i) {
-    PumpMessages(400);  // together longer than the delay: only the restarts hold it back
-    box_->PaintNow();   // as a scroll or zoom step would
+    now += 400;  // together longer than the delay: only the restarts hold it back
+    box_->PaintNow();  // as a scroll or zoom step would
     EXPECT_EQ(box_->LastPicturePaint(), ZoomImageBoxWindow::LastPaint::Stretched);
   }
-  WaitForSmoothPaint(*box_);
+  auto timerFires = [&] { SendMessageW(box_->Handle(), WM_TIMER, ZoomImageBoxWindow::kResampleTimerId, 0); };
+  now += 999;  // the delay after the last paint, less a millisecond
+  timerFires();
+  EXPECT_EQ(box_->LastPicturePaint(), ZoomImageBoxWindow::LastPaint::Stretched) << "waits for the rest";
+  EXPECT_TRUE(box_->ResampleTimerRunning());
+  now += 1;
+  timerFires();
   EXPECT_EQ(box_->LastPicturePaint(), ZoomImageBoxWindow::LastPaint::Resampled);
+  EXPECT_FALSE(box_->ResampleTimerRunning());
 }
 
 TEST_F(ImageBoxWindowTest, WheelKeysAndClicksReachTheBox) {

@@ -168,3 +168,39 @@ TEST(BoxLayout, BoxAreaAddsTheShownScrollBarsBack) {
 
 }  // namespace
 }  // namespace pictara::imagebox
+
+namespace pictara::imagebox {
+namespace {
+
+TEST(SmoothPaintSchedule, EachRestartMovesTheDueTimeOnAndTheClockMayWrap) {
+  struct Case {
+    const char* name;
+    uint32_t start;
+    int32_t delay;
+    uint32_t now;
+    uint32_t remaining;
+  } const kCases[] = {
+      {"just started", 1000, 300, 1000, 300},
+      {"part of the way", 1000, 300, 1200, 100},
+      {"due", 1000, 300, 1300, 0},
+      {"late", 1000, 300, 5000, 0},
+      {"wraps before due", 0xFFFFFF00u, 0x200, 0xFFFFFF80u, 0x180},
+      {"due after the wrap", 0xFFFFFF00u, 0x200, 0x100, 0},
+      {"no delay", 1000, 0, 1000, 0},
+      {"negative delay counts as none", 1000, -5, 1000, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SmoothPaintSchedule schedule;
+    schedule.Restart(c.start, c.delay);
+    EXPECT_EQ(schedule.Remaining(c.now), c.remaining);
+  }
+  // A later restart, not the first one, decides.
+  SmoothPaintSchedule schedule;
+  schedule.Restart(0, 1000);
+  schedule.Restart(900, 1000);
+  EXPECT_EQ(schedule.Remaining(1000), 900u);
+}
+
+}  // namespace
+}  // namespace pictara::imagebox
