@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "testbed/testbed.h"
+#include "viewer/popup_menu.h"
 
 namespace tb = pictara::testbed;
 
@@ -56,13 +57,7 @@ void Save(HWND window, const wchar_t* name) {
   std::printf("%s\n", tb::Narrow(path).c_str());
 }
 
-HWND ShownWindowOfClass(const wchar_t* cls) {
-  std::vector<HWND> all;
-  EnumThreadWindows(GetCurrentThreadId(), &tb::AppendWindow, reinterpret_cast<LPARAM>(&all));
-  for (HWND w : all)
-    if (IsWindowVisible(w) && tb::ClassOf(w) == cls) return w;
-  return nullptr;
-}
+using tb::ShownWindow;
 
 HWND DescendantOfClass(HWND parent, const wchar_t* cls) {
   for (HWND w : tb::Descendants(parent))
@@ -76,95 +71,13 @@ HWND DescendantWithText(HWND parent, const wchar_t* text) {
   return nullptr;
 }
 
-// ---- Steps taken from a timer while a menu or a dialog runs its own loop ---------------------------
-
-std::vector<std::function<bool()>> g_steps;
-size_t g_next = 0;
-DWORD g_deadline = 0;
-bool g_inStep = false;
-
-void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_inStep) return;
-  g_inStep = true;
-  if (GetTickCount() > g_deadline) {
-    EndMenu();
-    for (const wchar_t* cls : {L"#32770", L"PictaraSizeDialog", L"PictaraSourceWindow"})
-      if (HWND w = ShownWindowOfClass(cls)) PostMessageW(w, cls[1] == L'3' ? WM_COMMAND : WM_CLOSE, IDCANCEL, 0);
-  } else if (g_next < g_steps.size() && g_steps[g_next]()) {
-    ++g_next;
-  }
-  g_inStep = false;
-}
-
-bool Drive(const std::function<void()>& action, std::vector<std::function<bool()>> steps) {
-  g_steps = std::move(steps);
-  g_next = 0;
-  g_deadline = GetTickCount() + 30000;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &RunSteps);
-  action();
-  while (g_next < g_steps.size() && GetTickCount() <= g_deadline) tb::PumpMessages(50);
-  tb::PumpMessages(100);
-  KillTimer(nullptr, timer);
-  return g_next == g_steps.size();
-}
-
 void RightClick(HWND viewer) {
   HWND box = tb::ImageBoxOf(viewer);
   SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
   SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
 }
 
-// The open context menu's item with this caption, walked to with the arrow keys and chosen with Enter.
-std::function<bool()> ChooseMenuItem(const std::wstring& caption) {
-  return [caption] {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup)) return false;
-    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
-    int downs = 0;
-    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-      wchar_t text[64] = {};
-      MENUITEMINFOW info{};
-      info.cbSize = sizeof(info);
-      info.fMask = MIIM_FTYPE | MIIM_STRING;
-      info.dwTypeData = text;
-      info.cch = 64;
-      GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-      if (info.fType & MFT_SEPARATOR) continue;
-      ++downs;
-      if (caption == text) break;
-    }
-    for (int i = 0; i < downs; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    return true;
-  };
-}
-
-void KeyDown(HWND w, UINT key, bool ctrl) {
-  BYTE state[256] = {};
-  if (ctrl) state[VK_CONTROL] = 0x80;
-  SetKeyboardState(state);
-  SendMessageW(w, WM_KEYDOWN, key, 0);
-  BYTE none[256] = {};
-  SetKeyboardState(none);
-}
-
 // ---- The situations -------------------------------------------------------------------------------
-
-struct Viewer {
-  Viewer(tb::Plugin& plugin, const std::wstring& file, int flags) : plugin_(plugin), lister_({.file = file}) {
-    handle = plugin.ListLoadW(lister_.Handle(), file.c_str(), flags);
-    if (handle) lister_.SetViewer(handle);
-  }
-  ~Viewer() {
-    if (handle) plugin_.ListCloseWindow(handle);
-  }
-  HWND Window() const { return lister_.Handle(); }
-  HWND handle = nullptr;
-
- private:
-  tb::Plugin& plugin_;
-  tb::ListerWindow lister_;
-};
 
 void ViewerShots(const std::wstring& folder, const std::wstring& file, const wchar_t* light, const wchar_t* dark) {
   tb::Plugin plugin(folder + L"Pictara" + (sizeof(void*) == 8 ? L".wlx64" : L".wlx"));
@@ -174,12 +87,12 @@ void ViewerShots(const std::wstring& folder, const std::wstring& file, const wch
     return;
   }
   for (int flags : {0, tb::kShowFlagDarkMode}) {
-    Viewer viewer(plugin, file, flags);
-    if (!viewer.handle) {
+    tb::ShownViewer viewer(plugin, file, flags);
+    if (!viewer) {
       ++g_failures;
       continue;
     }
-    Save(viewer.Window(), flags ? dark : light);
+    Save(viewer.Lister().Handle(), flags ? dark : light);
   }
 }
 
@@ -190,14 +103,14 @@ void DialogShots(const std::wstring& folder, const std::wstring& file) {
     return;
   }
   {
-    Viewer viewer(plugin, file, 0);
+    tb::ShownViewer viewer(plugin, file);
     tb::PumpMessages(500);
     // The size dialog names the target file: a fixed name, so that both runs show the same text.
     const std::wstring target = L"C:\\windows\\temp\\screens-drawing.png";
-    const bool done = Drive([&] { RightClick(viewer.handle); },
-                            {ChooseMenuItem(L"Convert File..."),
+    const bool done = tb::Drive([&] { RightClick(viewer.Viewer()); },
+                            {tb::ChooseMenuCommand(pictara::mcConvertFile),
                              [&] {
-                               HWND dialog = ShownWindowOfClass(L"#32770");
+                               HWND dialog = ShownWindow(L"#32770");
                                if (!dialog) return false;
                                HWND box = GetDlgItem(dialog, 0x480 /* edt1 */);
                                if (!box) box = GetDlgItem(dialog, 0x47c /* cmb13 */);
@@ -207,7 +120,7 @@ void DialogShots(const std::wstring& folder, const std::wstring& file) {
                                return true;
                              },
                              [&] {
-                               HWND dialog = ShownWindowOfClass(L"PictaraSizeDialog");
+                               HWND dialog = ShownWindow(L"PictaraSizeDialog");
                                if (!dialog) return false;
                                Save(dialog, L"size-dialog");
                                PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
@@ -219,19 +132,20 @@ void DialogShots(const std::wstring& folder, const std::wstring& file) {
     }
   }
   {
-    Viewer viewer(plugin, file, 0);
+    tb::ShownViewer viewer(plugin, file);
     tb::PumpMessages(500);
-    const bool done = Drive([&] { RightClick(viewer.handle); },
-                            {ChooseMenuItem(L"Source..."), [&] {
-                               HWND form = ShownWindowOfClass(L"PictaraSourceWindow");
-                               if (!form) return false;
+    const bool done = tb::Drive([&] { RightClick(viewer.Viewer()); },
+                            {tb::ChooseMenuCommand(pictara::mcSource), [&] {
+                               // Once its own loop runs, the window has finished opening.
+                               HWND form = ShownWindow(L"PictaraSourceWindow");
+                               if (!form || !tb::InModalLoop()) return false;
                                Save(form, L"source");
                                HWND view = DescendantOfClass(form, L"PictaraTextView");
                                if (view) {
                                  SetFocus(view);
-                                 KeyDown(view, 'A', true);
+                                 tb::PressKey(view, 'A', {VK_CONTROL});
                                  Save(form, L"source-selected");
-                                 KeyDown(view, VK_HOME, true);
+                                 tb::PressKey(view, VK_HOME, {VK_CONTROL});
                                }
                                for (const auto& [label, name] : {std::pair{L"Word Wrap", L"source-wrapped"},
                                                                   std::pair{L"Highlight", L"source-plain"}}) {
@@ -265,14 +179,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   g_out = argv[1];
   const std::wstring drawing = argv[2], transparent = argv[3];
-  const std::string converter = "RSVGPath=" + tb::Narrow(tb::ProgramFolder()) + "rsvg\\rsvg-convert.exe\r\n";
   {
-    tb::PluginCopy copy("[Setup]\r\n" + converter + "ShowLoadingTime=0\r\n");
+    tb::PluginCopy copy(tb::IniWithConverter("ShowLoadingTime=0\r\n"));
     ViewerShots(copy.Folder(), drawing, L"viewer-light", L"viewer-dark");
     DialogShots(copy.Folder(), drawing);
   }
   {
-    tb::PluginCopy copy("[Setup]\r\n" + converter + "ShowLoadingTime=0\r\nBackgroundImage=1\r\n");
+    tb::PluginCopy copy(tb::IniWithConverter("ShowLoadingTime=0\r\nBackgroundImage=1\r\n"));
     ViewerShots(copy.Folder(), transparent, L"chessboard-light", L"chessboard-dark");
   }
   return g_failures ? 1 : 0;
