@@ -128,7 +128,7 @@ struct SizeDialogSeen {
 std::function<bool()> AnswerSizeDialog(SizeDialogSeen& seen, int row) {
   return [&seen, row] {
     HWND dialog = ShownWindow(L"PictaraSizeDialog");
-    if (!dialog) return false;
+    if (!dialog || !tb::InModalLoop()) return false;  // open and taking input
     seen.shown = true;
     seen.caption = TextOf(dialog);
     const std::vector<HWND> all = ChildrenOf(dialog);

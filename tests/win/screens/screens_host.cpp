@@ -120,8 +120,9 @@ void DialogShots(const std::wstring& folder, const std::wstring& file) {
                                return true;
                              },
                              [&] {
+                               // Once its own loop runs: the width is selected for typing over.
                                HWND dialog = ShownWindow(L"PictaraSizeDialog");
-                               if (!dialog) return false;
+                               if (!dialog || !tb::InModalLoop()) return false;
                                Save(dialog, L"size-dialog");
                                PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
                                return true;
