@@ -79,6 +79,25 @@ uint8_t THighlightCache::StartState(size_t line) {
   return states_[line - 1];
 }
 
+bool THighlightCache::Step(size_t units) {
+  size_t done = 0;
+  while (!Complete() && done < units) {
+    const size_t line = states_.size();
+    const uint32_t len = model_.LineLength(line);
+    uint32_t from = 0, until = UINT32_MAX;
+    if (len > kCheckpointSpan) {
+      // A long line in pieces: from its last checkpoint, far enough to make the next one.
+      const auto it = checkpoints_.find(line);
+      if (it != checkpoints_.end() && !it->second.empty()) from = it->second.back().col;
+      const size_t piece = std::max<size_t>(units - done, 2 * kCheckpointSpan);
+      until = static_cast<uint32_t>(std::min<size_t>(len, from + piece));
+    }
+    if (Walk(line, from, until, nullptr)) states_.push_back(highlighter_->GetRangeValue());
+    done += std::min(until, len) - from + 1;
+  }
+  return Complete();
+}
+
 void THighlightCache::Tokens(size_t line, std::vector<TTokenSpan>& out, uint32_t from, uint32_t until) {
   out.clear();
   const std::u16string_view text = model_.Line(line);

@@ -3,6 +3,11 @@
 // up to the last visible line is ever scanned. Changing the text or the highlighter invalidates
 // the states from the first changed line on.
 //
+// Step() highlights ahead in idle time, from the first line without a state towards the end, a
+// bounded amount of text at a time (a long line in pieces, through its checkpoints), so that a
+// jump far down (Ctrl+End, the scroll bar) finds the states it needs already there and only
+// scans what it shows.
+//
 // A very long line (a drawing saved on one line) also keeps, every few thousand columns, where a
 // token started and the state there, so that painting its end resumes near the visible columns
 // instead of scanning the whole line on every paint.
@@ -40,6 +45,11 @@ class THighlightCache {
   // gaps (the first may start before `from`). Without a highlighter: one plain span of the whole
   // line. An empty line gives no spans.
   void Tokens(size_t line, std::vector<TTokenSpan>& out, uint32_t from = 0, uint32_t until = UINT32_MAX);
+
+  // Highlights about `units` more characters ahead; true when every line has its state (or there
+  // is no highlighter).
+  bool Step(size_t units);
+  bool Complete() const { return !highlighter_ || states_.size() >= model_.LineCount(); }
 
   size_t ValidLines() const { return states_.size(); }
   size_t CheckpointCount(size_t line) const;

@@ -15,8 +15,11 @@ using namespace textview;
 
 namespace {
 
-constexpr UINT_PTR kLayoutTimer = 1;
+// Idle work: the wrapped layout below the visible rows, and highlighting ahead.
+constexpr UINT_PTR kIdleTimer = 1;
 constexpr size_t kLayoutStepUnits = 256 * 1024;
+// Highlighting is cheaper per character than laying out: a few milliseconds a step.
+constexpr size_t kHighlightStepUnits = 1024 * 1024;
 constexpr UINT kCmdCopy = 1;
 constexpr UINT kCmdSelectAll = 2;
 
@@ -139,6 +142,7 @@ void TTextViewWin::SetWordWrap(bool on) {
 
 void TTextViewWin::SetHighlighter(TTextHighlighter* highlighter) {
   cache_.SetHighlighter(highlighter);
+  StartIdleSteps();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -152,13 +156,13 @@ void TTextViewWin::Relayout() {
   view_.clientHeight = client.height;
   layout_->Reset(wordWrap_ ? std::max(digitWidth_, client.width - view_.TextLeft() - view_.textMargin) : 0);
   view_.topRow = hadTop ? layout_->RowOf(top.line, top.start) : 0;
-  StartLayoutSteps();
+  StartIdleSteps();
   UpdateScrollBars();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void TTextViewWin::StartLayoutSteps() {
-  if (hwnd_ && !layout_->Complete()) SetTimer(hwnd_, kLayoutTimer, 10, nullptr);
+void TTextViewWin::StartIdleSteps() {
+  if (hwnd_ && !(layout_->Complete() && cache_.Complete())) SetTimer(hwnd_, kIdleTimer, 10, nullptr);
 }
 
 int32_t TTextViewWin::MaxScrollX() const {
@@ -414,9 +418,12 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_CONTEXTMENU: OnContextMenu(lParam); return 0;
     case WM_TIMER:
-      if (wParam == kLayoutTimer) {
-        if (layout_->Step(kLayoutStepUnits)) KillTimer(window, kLayoutTimer);
-        UpdateScrollBars();
+      if (wParam == kIdleTimer) {
+        const bool laidOut = layout_->Complete();
+        if (!laidOut) layout_->Step(kLayoutStepUnits);
+        if (layout_->Complete()) cache_.Step(kHighlightStepUnits);
+        if (layout_->Complete() && cache_.Complete()) KillTimer(window, kIdleTimer);
+        if (!laidOut) UpdateScrollBars();
         return 0;
       }
       break;

@@ -72,7 +72,7 @@ class TTextViewWin {
   void OnScroll(bool vertical, WORD code);
   void OnWheel(int delta);
   void OnContextMenu(LPARAM lParam);
-  void StartLayoutSteps();
+  void StartIdleSteps();
   int32_t MaxScrollX() const;
 
   HWND hwnd_ = nullptr;

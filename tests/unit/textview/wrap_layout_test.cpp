@@ -125,5 +125,72 @@ TEST(WrapLayout, MeasuresEachCharacterOnce) {
   EXPECT_LE(calls, 5);  // a, b, c, blank, and x for the first estimate at most
 }
 
+// Positions on a long row come from checkpoints; they must match measuring from the row's start
+// (TAB stops depend on the offset reached, a pair's second half takes no width).
+TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
+  constexpr uint32_t kSpan = TWrapLayout::kXCheckpointSpan;
+  const auto repeat = [](const std::string& piece, size_t units) {
+    std::string s;
+    while (s.size() < units) s += piece;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t wrapWidth;
+  };
+  const Case kCases[] = {
+      {"plain", std::string(5 * kSpan + 7, 'a'), 0},
+      {"TABs and wide characters", repeat("ab\tW cd\t", 5 * kSpan), 0},
+      // 3 bytes, one unit: the pair (4 bytes, two units) lands across checkpoint columns.
+      {"surrogate pairs", repeat("\xE2\x82\xAC" "\xF0\x9F\x98\x80" "x\t", 8 * kSpan), 0},
+      {"wrapped rows longer than a span", repeat("abc\tdefW ", 16 * kSpan), 250000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTextModel m = ModelOf(c.text);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout layout(m, widths);
+    layout.Reset(c.wrapWidth);
+    TRow row;
+    for (size_t r = 0; r < 2 && layout.RowAt(r, row); ++r) {
+      SCOPED_TRACE(testing::Message() << "row " << r);
+      ASSERT_GT(row.end - row.start, 3 * kSpan);
+      const std::u16string_view line = m.Line(row.line);
+      std::vector<int32_t> want;  // offset before each column of the row, and after the last
+      int32_t x = 0;
+      for (uint32_t i = row.start; i < row.end; ++i) {
+        want.push_back(x);
+        x += widths.Advance(line, i, x);
+      }
+      want.push_back(x);
+      const auto reference = [&](int32_t at) {  // the column nearest to an offset, by a scan
+        for (uint32_t i = row.start; i < row.end; ++i) {
+          const int32_t w = want[i - row.start + 1] - want[i - row.start];
+          if (w > 0 && at < want[i - row.start] + (w + 1) / 2) return i;
+        }
+        return row.end;
+      };
+      // The far end first, so that later questions find checkpoints already made.
+      std::vector<uint32_t> cols = {row.end, row.end - 1, row.start + 3 * kSpan + 1};
+      for (uint32_t k = 1; k <= 3; ++k) {
+        for (int d = -2; d <= 2; ++d) cols.push_back(row.start + k * kSpan + d);
+      }
+      cols.push_back(row.start);
+      for (const uint32_t col : cols) {
+        EXPECT_EQ(layout.ColumnX(row, col), want[col - row.start]) << "column " << col;
+        for (const int32_t dx : {-11, -5, -1, 0, 1, 4, 5, 6, 19}) {
+          const int32_t at = want[col - row.start] + dx;
+          EXPECT_EQ(layout.ColumnAtX(row, at), reference(at)) << "x " << at;
+        }
+      }
+      EXPECT_GE(layout.XCheckpointCount(row), 3u);
+      const TColumnX mark = layout.CheckpointAtX(row, want[2 * kSpan + 100]);
+      EXPECT_EQ(mark.col, row.start + 2 * kSpan);
+      EXPECT_EQ(mark.x, want[2 * kSpan]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictara::textview
