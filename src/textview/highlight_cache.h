@@ -10,7 +10,9 @@
 //
 // A very long line (a drawing saved on one line) also keeps, every few thousand columns, where a
 // token started and the state there, so that painting its end resumes near the visible columns
-// instead of scanning the whole line on every paint.
+// instead of scanning the whole line on every paint. A token longer than that (a path's data of
+// several megabytes is one attribute value) is kept whole with the state after it: a paint inside
+// it takes the span as it is and resumes after it, instead of scanning it again row by row.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +63,14 @@ class THighlightCache {
     uint32_t col;   // a token starts here
     uint8_t state;  // the state before that token
   };
+  struct TLongToken {
+    TTokenSpan span;
+    uint8_t stateAfter;
+  };
+  struct TLineMarks {
+    std::vector<TCheckpoint> checkpoints;  // in column order
+    std::vector<TLongToken> tokens;        // tokens of at least kCheckpointSpan, in column order
+  };
   // Scans [from, until) of the line (from its nearest checkpoint), adding spans to *out when
   // given; true when the scan reached the line's end (the highlighter then holds its end state).
   bool Walk(size_t line, uint32_t from, uint32_t until, std::vector<TTokenSpan>* out);
@@ -68,7 +78,7 @@ class THighlightCache {
   const TTextModel& model_;
   TTextHighlighter* highlighter_ = nullptr;
   std::vector<uint8_t> states_;  // states_[i]: state after line i, for i < ValidLines()
-  std::unordered_map<size_t, std::vector<TCheckpoint>> checkpoints_;  // lines over kCheckpointSpan
+  std::unordered_map<size_t, TLineMarks> checkpoints_;  // lines over kCheckpointSpan
 };
 
 }  // namespace pictara::textview

@@ -108,6 +108,7 @@ void TTextViewWin::MakeFonts() {
     return size.cx;
   });
   layout_ = std::make_unique<TWrapLayout>(model_, *widths_);
+  layoutStale_ = true;
   digitWidth_ = std::max(1, widths_->Width(U'0'));
   view_.textMargin = std::max(2, digitWidth_ / 2);
 }
@@ -122,6 +123,7 @@ void TTextViewWin::TextChanged() {
   view_.topRow = 0;
   view_.scrollX = 0;
   cache_.Invalidate(0);
+  layoutStale_ = true;
   Relayout();
 }
 
@@ -147,15 +149,21 @@ void TTextViewWin::SetHighlighter(TTextHighlighter* highlighter) {
 }
 
 void TTextViewWin::Relayout() {
-  // The row at the top stays at the top across a new wrap width.
-  TRow top{};
-  const bool hadTop = model_.LineCount() > 0 && layout_->RowAt(view_.topRow, top);
   view_.gutterWidth = GutterWidth(model_.LineCount(), digitWidth_);
   const Size client = hwnd_ ? ClientSize(hwnd_) : Size{};
   view_.clientWidth = client.width;
   view_.clientHeight = client.height;
-  layout_->Reset(wordWrap_ ? std::max(digitWidth_, client.width - view_.TextLeft() - view_.textMargin) : 0);
-  view_.topRow = hadTop ? layout_->RowOf(top.line, top.start) : 0;
+  const int32_t wrapWidth = wordWrap_ ? std::max(digitWidth_, client.width - view_.TextLeft() - view_.textMargin) : 0;
+  // The rows stay valid while the text, the font and the wrap width do (a new height, the second
+  // call of a wrap switch): laying them out again would cost as much as the first time.
+  if (layoutStale_ || wrapWidth != layout_->WrapWidth()) {
+    // The row at the top stays at the top across a new wrap width.
+    TRow top{};
+    const bool hadTop = model_.LineCount() > 0 && layout_->RowAt(view_.topRow, top);
+    layout_->Reset(wrapWidth);
+    layoutStale_ = false;
+    view_.topRow = hadTop ? layout_->RowOf(top.line, top.start) : 0;
+  }
   StartIdleSteps();
   UpdateScrollBars();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);

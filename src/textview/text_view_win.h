@@ -84,6 +84,7 @@ class TTextViewWin {
   MemoryDc measureDc_;   // the plain font selected, for measuring
   int32_t digitWidth_ = 8;
   bool wordWrap_ = false;
+  bool layoutStale_ = true;  // the text or the font changed since the rows were laid out
   bool dragging_ = false;
   int32_t wheelRest_ = 0;  // wheel turn short of a notch, kept for the next one
 

@@ -152,6 +152,56 @@ TEST(HighlightCache, IdleStepsGiveTheStatesOfHighlightingEverything) {
   }
 }
 
+// A token of many checkpoint spans (a path's data) is scanned once: every later question about a
+// column inside it gets the same span without scanning it again, and the tokens after it resume
+// with the right state.
+TEST(HighlightCache, ALongTokenIsScannedOnce) {
+  const uint32_t kLong = 5 * THighlightCache::kCheckpointSpan;
+  const std::string text = "ab {" + std::string(kLong, 'x') + " cd } ef {" + std::string(kLong, 'y');
+  const TTextModel m = ModelOf(text + "\nz");
+  TBraceHighlighter h;
+  THighlightCache full(m);
+  full.SetHighlighter(&h);
+  std::vector<TTokenSpan> all;
+  full.Tokens(0, all);
+  const uint8_t endState = full.StartState(1);
+
+  struct Case {
+    const char* name;
+    uint32_t from, until;
+  };
+  const Case kCases[] = {
+      {"inside the first long token", 4 + kLong / 2, 4 + kLong / 2 + 80},
+      {"its last columns and past it", 4 + kLong - 10, 4 + kLong + 8},
+      {"inside the long token that ends the line", static_cast<uint32_t>(text.size()) - 50,
+       static_cast<uint32_t>(text.size())},
+      {"before the first", 0, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TTokenSpan> want;
+    for (const TTokenSpan& s : all) {
+      if (s.end > c.from && s.start < c.until) want.push_back(s);
+    }
+    const size_t scanned = h.unitsScanned;
+    std::vector<TTokenSpan> part;
+    full.Tokens(0, part, c.from, c.until);
+    EXPECT_LT(h.unitsScanned - scanned, 100u);
+    ASSERT_EQ(part.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(part[i].start, want[i].start);
+      EXPECT_EQ(part[i].end, want[i].end);
+      EXPECT_EQ(part[i].attribute, want[i].attribute);
+    }
+  }
+  // The whole line again, through the kept tokens: the same end state for the next line.
+  full.Invalidate(1);
+  std::vector<TTokenSpan> again;
+  full.Tokens(0, again);
+  EXPECT_EQ(full.StartState(1), endState);
+  EXPECT_EQ(again.size(), all.size());
+}
+
 TEST(PaintPlan, OnlyRowsIntersectingThePaintRectangle) {
   const TTextModel m = ModelOf(Lines(100));
   TCharWidths widths(FixedWidth);
