@@ -15,7 +15,8 @@ using namespace textview;
 
 namespace {
 
-// Idle work: the wrapped layout below the visible rows, and highlighting ahead.
+// Idle work: the wrapped layout below the visible rows, the offset checkpoints of long lines,
+// and highlighting ahead.
 constexpr UINT_PTR kIdleTimer = 1;
 constexpr size_t kLayoutStepUnits = 256 * 1024;
 // Highlighting is cheaper per character than laying out: a few milliseconds a step.
@@ -157,12 +158,8 @@ void TTextViewWin::Relayout() {
   // The rows stay valid while the text, the font and the wrap width do (a new height, the second
   // call of a wrap switch): laying them out again would cost as much as the first time.
   if (layoutStale_ || wrapWidth != layout_->WrapWidth()) {
-    // The row at the top stays at the top across a new wrap width.
-    TRow top{};
-    const bool hadTop = model_.LineCount() > 0 && layout_->RowAt(view_.topRow, top);
-    layout_->Reset(wrapWidth);
+    view_.topRow = layout_->Rewrap(wrapWidth, view_.topRow);
     layoutStale_ = false;
-    view_.topRow = hadTop ? layout_->RowOf(top.line, top.start) : 0;
   }
   StartIdleSteps();
   UpdateScrollBars();
@@ -170,7 +167,11 @@ void TTextViewWin::Relayout() {
 }
 
 void TTextViewWin::StartIdleSteps() {
-  if (hwnd_ && !(layout_->Complete() && cache_.Complete())) SetTimer(hwnd_, kIdleTimer, 10, nullptr);
+  if (hwnd_ && !IdleDone()) SetTimer(hwnd_, kIdleTimer, 10, nullptr);
+}
+
+bool TTextViewWin::IdleDone() const {
+  return layout_->Complete() && layout_->CheckpointsComplete() && cache_.Complete();
 }
 
 int32_t TTextViewWin::MaxScrollX() const {
@@ -429,8 +430,8 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       if (wParam == kIdleTimer) {
         const bool laidOut = layout_->Complete();
         if (!laidOut) layout_->Step(kLayoutStepUnits);
-        if (layout_->Complete()) cache_.Step(kHighlightStepUnits);
-        if (layout_->Complete() && cache_.Complete()) KillTimer(window, kIdleTimer);
+        if (layout_->Complete() && layout_->StepCheckpoints(kLayoutStepUnits * 4)) cache_.Step(kHighlightStepUnits);
+        if (IdleDone()) KillTimer(window, kIdleTimer);
         if (!laidOut) UpdateScrollBars();
         return 0;
       }

@@ -73,6 +73,7 @@ class TTextViewWin {
   void OnWheel(int delta);
   void OnContextMenu(LPARAM lParam);
   void StartIdleSteps();
+  bool IdleDone() const;
   int32_t MaxScrollX() const;
 
   HWND hwnd_ = nullptr;

@@ -41,6 +41,14 @@ void TWrapLayout::Reset(int32_t wrapWidth) {
   knownPixels_ = 0;
   knownUnits_ = 0;
   xMarks_.clear();
+  markLine_ = 0;
+}
+
+size_t TWrapLayout::Rewrap(int32_t wrapWidth, size_t topRow) {
+  TRow top{};
+  const bool hadTop = model_.LineCount() > 0 && RowAt(topRow, top);
+  Reset(wrapWidth);
+  return hadTop ? RowOf(top.line, top.start) : 0;
 }
 
 size_t TWrapLayout::RowCount() const {
@@ -156,6 +164,25 @@ TColumnX TWrapLayout::CheckpointAtX(const TRow& row, int32_t x) {
   const auto k = static_cast<uint32_t>(after - marks.begin());
   if (k == 0) return {row.start, 0};
   return {row.start + k * kXCheckpointSpan, *std::prev(after)};
+}
+
+bool TWrapLayout::StepCheckpoints(size_t units) {
+  size_t done = 0;
+  while (!CheckpointsComplete() && done < units) {
+    const uint32_t len = model_.LineLength(markLine_);
+    if (len < kXCheckpointSpan) {
+      ++markLine_;
+      ++done;
+      continue;
+    }
+    const TRow row{static_cast<uint32_t>(markLine_), 0, len};
+    const size_t have = Checkpoints(row, 0, 0).size();
+    const size_t upTo = std::min<size_t>(len, (have + 1) * kXCheckpointSpan + (units - done));
+    const size_t made = Checkpoints(row, static_cast<uint32_t>(upTo), INT32_MAX).size();
+    done += (made - have) * kXCheckpointSpan + 1;
+    if (made == len / kXCheckpointSpan) ++markLine_;
+  }
+  return CheckpointsComplete();
 }
 
 size_t TWrapLayout::XCheckpointCount(const TRow& row) const {

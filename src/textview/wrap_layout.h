@@ -82,6 +82,9 @@ class TWrapLayout {
   // Starts over: after loading text, a font change or a new client width. wrapWidth <= 0: no
   // word wrap.
   void Reset(int32_t wrapWidth);
+  // Starts over with a new wrap width keeping the text at the top: gives the row that now holds
+  // the column the old top row started at (laying out only up to it).
+  size_t Rewrap(int32_t wrapWidth, size_t topRow);
   bool Wrapping() const { return wrapWidth_ > 0; }
   int32_t WrapWidth() const { return wrapWidth_; }
 
@@ -103,6 +106,12 @@ class TWrapLayout {
   // The last checkpoint of the row (or its start) at an offset of at most x: where measuring
   // towards x can begin.
   TColumnX CheckpointAtX(const TRow& row, int32_t x);
+
+  // Idle work without word wrap: makes the checkpoints of the long lines, about `units` columns
+  // at a time, in line order, so that a jump to the end of a long line finds them made. True
+  // when every long line has all its checkpoints (at once while wrapping: rows are a width long).
+  bool StepCheckpoints(size_t units);
+  bool CheckpointsComplete() const { return Wrapping() || markLine_ >= model_.LineCount(); }
 
   static constexpr uint32_t kXCheckpointSpan = 4096;
   size_t XCheckpointCount(const TRow& row) const;
@@ -130,6 +139,7 @@ class TWrapLayout {
   size_t knownUnits_ = 0;
   // Per long row (key: line << 32 | start column): x at start + (k + 1) * kXCheckpointSpan.
   std::unordered_map<uint64_t, std::vector<int32_t>> xMarks_;
+  size_t markLine_ = 0;  // StepCheckpoints has made every checkpoint of the lines before this
 };
 
 }  // namespace pictara::textview

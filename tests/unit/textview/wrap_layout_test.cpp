@@ -192,5 +192,75 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
   }
 }
 
+// Switching word wrap (or a new width) keeps the text at the top: the new top row holds the
+// column the old one started at, and nothing below it is laid out for that.
+TEST(WrapLayout, RewrapKeepsTheTopTextLine) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + (i % 7 == 3 ? std::string(300, 'w') : "") + "\n";
+  const TTextModel m = ModelOf(text);
+  struct Case {
+    const char* name;
+    int32_t from, to;
+    size_t topRow;
+  };
+  const Case kCases[] = {
+      {"wrap switched on, top at a short line", 0, 200, 12},
+      {"wrap switched on, top at a long line", 0, 200, 10},
+      {"wrap switched off, top inside a long line", 200, 0, 40},
+      {"a narrower width, top inside a long line", 200, 90, 41},
+      {"a wider width", 90, 500, 60},
+      {"the first row", 0, 200, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout layout(m, widths);
+    layout.Reset(c.from);
+    TRow before;
+    ASSERT_TRUE(layout.RowAt(c.topRow, before));
+    const size_t top = layout.Rewrap(c.to, c.topRow);
+    EXPECT_EQ(layout.WrapWidth(), c.to);
+    TRow after;
+    ASSERT_TRUE(layout.RowAt(top, after));
+    EXPECT_EQ(after.line, before.line);
+    EXPECT_LE(after.start, before.start);
+    EXPECT_TRUE(before.start < after.end || after.end == m.LineLength(after.line));
+    if (c.to > 0) {
+      EXPECT_LE(layout.KnownRows(), top + 1) << "laid out no further than the top row";
+    }
+  }
+}
+
+// Checkpoints made ahead in idle steps are the ones measuring on demand makes: every long line
+// gets all of them, short lines none, whatever the step size.
+TEST(WrapLayout, IdleStepsMakeTheCheckpointsOfLongLines) {
+  constexpr uint32_t kSpan = TWrapLayout::kXCheckpointSpan;
+  std::string longLine;
+  while (longLine.size() < 3 * kSpan + 100) longLine += "ab\tW cd ";
+  const TTextModel m = ModelOf("short\n" + longLine + "\nx\n" + longLine.substr(0, 2 * kSpan) + "\n");
+  for (const size_t units : {size_t{1}, size_t{1000}, size_t{1} << 20}) {
+    SCOPED_TRACE(testing::Message() << units << " units a step");
+    TCharWidths widths(FixedWidth);
+    TWrapLayout stepped(m, widths), onDemand(m, widths);
+    stepped.Reset(0);
+    onDemand.Reset(0);
+    int steps = 0;
+    while (!stepped.StepCheckpoints(units)) ++steps;
+    if (units < kSpan) {
+      EXPECT_GT(steps, 3);
+    }
+    for (uint32_t line = 0; line < m.LineCount(); ++line) {
+      const TRow row{line, 0, m.LineLength(line)};
+      EXPECT_EQ(stepped.XCheckpointCount(row), row.end / kSpan) << "line " << line;
+      EXPECT_EQ(stepped.ColumnX(row, row.end), onDemand.ColumnX(row, row.end)) << "line " << line;
+      EXPECT_EQ(stepped.ColumnX(row, row.end - 7), onDemand.ColumnX(row, row.end - 7)) << "line " << line;
+    }
+  }
+  TCharWidths widths(FixedWidth);
+  TWrapLayout wrapped(m, widths);
+  wrapped.Reset(300);
+  EXPECT_TRUE(wrapped.StepCheckpoints(1)) << "wrapped rows are short: nothing to make";
+}
+
 }  // namespace
 }  // namespace pictara::textview
