@@ -181,4 +181,65 @@ void BM_PaintLastPageSingleLine(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintLastPageSingleLine)->Unit(benchmark::kMillisecond);
 
+// Ctrl+End as the view does it: the caret's row and column brought into view, then the page there
+// planned, from a fresh layout and highlight cache. range(0): 0 the drawing's lines, 1 the single
+// line (no word wrap); range(1): 1 when the view's idle steps (checkpoints, highlighting ahead) have
+// run to completion before the key (not timed), 0 when the key comes at once.
+void BM_JumpToEnd(benchmark::State& state) {
+  const TTextModel& m = Model(state.range(0) ? SingleLine() : Drawing());
+  TXmlHighlighter h;
+  TCharWidths widths(Width);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TWrapLayout layout(m, widths);
+    layout.Reset(0);
+    THighlightCache cache(m);
+    cache.SetHighlighter(&h);
+    if (state.range(1)) {
+      while (!layout.StepCheckpoints(1 << 20)) {
+      }
+      while (!cache.Step(1 << 20)) {
+      }
+    }
+    TViewGeometry view;
+    view.rowHeight = 16;
+    view.clientWidth = 1200;
+    view.clientHeight = 960;
+    view.gutterWidth = GutterWidth(m.LineCount(), 8);
+    state.ResumeTiming();
+    const auto last = static_cast<uint32_t>(m.LineCount() - 1);
+    const TScrollPos pos = ScrollToShow(layout, view, {last, m.LineLength(last)});
+    view.topRow = pos.topRow;
+    view.scrollX = pos.scrollX;
+    benchmark::DoNotOptimize(PlanPaint(layout, cache, {}, view, 0, view.clientHeight));
+  }
+}
+BENCHMARK(BM_JumpToEnd)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// Word wrap switched on at 800 pixels with the caret at the end of the single line (after
+// Ctrl+End, highlighting done): the rows laid out up to the caret, then its page planned.
+void BM_WrapOnAtEnd(benchmark::State& state) {
+  const TTextModel& m = Model(SingleLine());
+  TXmlHighlighter h;
+  TCharWidths widths(Width);
+  THighlightCache cache(m);
+  cache.SetHighlighter(&h);
+  while (!cache.Step(1 << 24)) {
+  }
+  TWrapLayout layout(m, widths);
+  for (auto _ : state) {
+    layout.Reset(0);
+    TViewGeometry view;
+    view.rowHeight = 16;
+    view.clientWidth = 800 + 40;
+    view.clientHeight = 960;
+    view.gutterWidth = 38;
+    view.topRow = layout.Rewrap(800, 0);
+    const TScrollPos pos = ScrollToShow(layout, view, {0, m.LineLength(0)});
+    view.topRow = pos.topRow;
+    benchmark::DoNotOptimize(PlanPaint(layout, cache, {}, view, 0, view.clientHeight));
+  }
+}
+BENCHMARK(BM_WrapOnAtEnd)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Opens the source window on generated 20 MB files and prints how long the steps take: from the
 // command to the first page painted (a thread timer runs only once the window's pending paints are
-// done), Ctrl+End with its page painted, word wrap switched on with its page painted. Usage:
+// done), Ctrl+End with its page painted, word wrap switched on with its page painted. Each file
+// twice: Ctrl+End pressed at once after the first page, and after a second of the window's idle
+// work (what a user's first key press finds: the view highlights ahead while it waits). Usage:
 // source-timing [folder for the generated files, default: the temporary folder]
 #include <windows.h>
 
@@ -20,6 +22,7 @@ double Now() {
 }
 
 double g_start = 0;
+DWORD g_idleMs = 0;  // the window's own messages handled for this long before Ctrl+End
 double g_firstPage = 0, g_toEnd = 0, g_wrap = 0;
 
 HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text) {
@@ -42,6 +45,14 @@ void CALLBACK Measure(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND view = Child(form, L"PictaraTextView", nullptr);
   UpdateWindow(view);
   g_firstPage = Now() - g_start;
+  for (const DWORD until = GetTickCount() + g_idleMs; GetTickCount() < until;) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&msg);
+    } else {
+      Sleep(1);
+    }
+  }
   double t = Now();
   SendKey(view, VK_END, true);
   UpdateWindow(view);
@@ -87,20 +98,24 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* name;
     const std::string* text;
   } files[] = {{L"source-timing-lines.svg", &lines}, {L"source-timing-single.svg", &single}};
-  std::printf("%-28s %12s %12s %12s %12s\n", "file (20 MB)", "open+page", "to end", "wrap on", "total");
+  std::printf("%-36s %12s %12s %12s %12s\n", "file (20 MB)", "open+page", "to end", "wrap on", "total");
   for (const auto& f : files) {
     const std::wstring path = folder + f.name;
     if (!WriteFileBytes(path, *f.text)) {
       std::fprintf(stderr, "cannot write %ls\n", path.c_str());
       return 2;
     }
-    g_firstPage = g_toEnd = g_wrap = 0;
-    SetTimer(nullptr, 0, 1, &Measure);
-    g_start = Now();
-    pictara::ShowSourceWindow(pictara::Narrow(path), nullptr,
-                              [](const std::exception& e) { std::fprintf(stderr, "error: %s\n", e.what()); });
-    const double total = Now() - g_start;
-    std::printf("%-28ls %10.1fms %10.1fms %10.1fms %10.1fms\n", f.name, g_firstPage, g_toEnd, g_wrap, total);
+    for (const DWORD idle : {0u, 1000u}) {
+      g_firstPage = g_toEnd = g_wrap = 0;
+      g_idleMs = idle;
+      SetTimer(nullptr, 0, 1, &Measure);
+      g_start = Now();
+      pictara::ShowSourceWindow(pictara::Narrow(path), nullptr,
+                                [](const std::exception& e) { std::fprintf(stderr, "error: %s\n", e.what()); });
+      const double total = Now() - g_start - idle;
+      const std::wstring name = std::wstring(f.name) + (idle ? L" (idle 1 s)" : L"");
+      std::printf("%-36ls %10.1fms %10.1fms %10.1fms %10.1fms\n", name.c_str(), g_firstPage, g_toEnd, g_wrap, total);
+    }
     DeleteFileW(path.c_str());
   }
   return 0;

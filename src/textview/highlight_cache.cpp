@@ -21,14 +21,15 @@ void THighlightCache::Invalidate(size_t fromLine) {
 
 size_t THighlightCache::CheckpointCount(size_t line) const {
   const auto it = checkpoints_.find(line);
-  return it == checkpoints_.end() ? 0 : it->second.size();
+  return it == checkpoints_.end() ? 0 : it->second.checkpoints.size();
 }
 
 bool THighlightCache::Walk(size_t line, uint32_t from, uint32_t until, std::vector<TTokenSpan>* out) {
   TTextHighlighter& h = *highlighter_;
   const std::u16string_view text = model_.Line(line);
   const auto len = static_cast<uint32_t>(text.size());
-  std::vector<TCheckpoint>* marks = len > kCheckpointSpan ? &checkpoints_[line] : nullptr;
+  TLineMarks* lineMarks = len > kCheckpointSpan ? &checkpoints_[line] : nullptr;
+  std::vector<TCheckpoint>* marks = lineMarks ? &lineMarks->checkpoints : nullptr;
 
   uint8_t before = StartState(line);
   uint32_t resume = 0;
@@ -39,6 +40,19 @@ bool THighlightCache::Walk(size_t line, uint32_t from, uint32_t until, std::vect
     if (it != marks->begin()) {
       resume = std::prev(it)->col;
       before = std::prev(it)->state;
+    }
+  }
+  if (lineMarks && !lineMarks->tokens.empty()) {
+    // `from` inside a long token already scanned: the token as it was, then on after it.
+    const auto it = std::upper_bound(lineMarks->tokens.begin(), lineMarks->tokens.end(), from,
+                                     [](uint32_t col, const TLongToken& t) { return col < t.span.start; });
+    if (it != lineMarks->tokens.begin()) {
+      const TLongToken& t = *std::prev(it);
+      if (t.span.start >= resume && from < t.span.end) {
+        if (out && t.span.start < until) out->push_back(t.span);
+        resume = t.span.end;
+        before = t.stateAfter;
+      }
     }
   }
   h.SetRangeValue(before);
@@ -53,7 +67,17 @@ bool THighlightCache::Walk(size_t line, uint32_t from, uint32_t until, std::vect
     if (pos >= until || pos >= len) break;
     const auto end = std::min<uint32_t>(static_cast<uint32_t>(h.GetRun()), len);
     if (out && end > from && end > pos) out->push_back(TTokenSpan{pos, end, h.GetTokenAttribute()});
-    if (marks) before = h.GetRangeValue();
+    if (marks) {
+      before = h.GetRangeValue();
+      if (end - pos >= kCheckpointSpan) {
+        std::vector<TLongToken>& tokens = lineMarks->tokens;
+        const auto at = std::lower_bound(tokens.begin(), tokens.end(), pos,
+                                         [](const TLongToken& t, uint32_t col) { return t.span.start < col; });
+        if (at == tokens.end() || at->span.start != pos) {
+          tokens.insert(at, TLongToken{TTokenSpan{pos, end, h.GetTokenAttribute()}, before});
+        }
+      }
+    }
     h.Next();
   }
   if (!h.GetEol()) {
@@ -77,6 +101,25 @@ uint8_t THighlightCache::StartState(size_t line) {
     states_.push_back(highlighter_->GetRangeValue());
   }
   return states_[line - 1];
+}
+
+bool THighlightCache::Step(size_t units) {
+  size_t done = 0;
+  while (!Complete() && done < units) {
+    const size_t line = states_.size();
+    const uint32_t len = model_.LineLength(line);
+    uint32_t from = 0, until = UINT32_MAX;
+    if (len > kCheckpointSpan) {
+      // A long line in pieces: from its last checkpoint, far enough to make the next one.
+      const auto it = checkpoints_.find(line);
+      if (it != checkpoints_.end() && !it->second.checkpoints.empty()) from = it->second.checkpoints.back().col;
+      const size_t piece = std::max<size_t>(units - done, 2 * kCheckpointSpan);
+      until = static_cast<uint32_t>(std::min<size_t>(len, from + piece));
+    }
+    if (Walk(line, from, until, nullptr)) states_.push_back(highlighter_->GetRangeValue());
+    done += std::min(until, len) - from + 1;
+  }
+  return Complete();
 }
 
 void THighlightCache::Tokens(size_t line, std::vector<TTokenSpan>& out, uint32_t from, uint32_t until) {

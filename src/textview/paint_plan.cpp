@@ -34,20 +34,23 @@ TPaintPlan PlanPaint(TWrapLayout& layout, THighlightCache& highlight, const TSel
     out.breakSelected = row.end == model.LineLength(row.line) && selCols.to > row.end && selCols.from <= row.end;
 
     const std::u16string_view line = model.Line(row.line);
-    // Columns right of the client area are neither measured nor scanned (a long line without word
-    // wrap costs only what is visible).
-    uint32_t visibleEnd = row.start;
-    for (int32_t vx = 0; visibleEnd < row.end && left + vx <= visibleRight; ++visibleEnd) {
+    // Columns right of the client area are neither measured nor scanned, and those far left of it
+    // are skipped from the row's nearest checkpoint (a long line without word wrap costs only
+    // what is visible). Every character before `from` ends left of x = 0, where the window
+    // would skip it anyway.
+    const TColumnX from = layout.CheckpointAtX(row, -left - 1);
+    uint32_t visibleEnd = from.col;
+    for (int32_t vx = from.x; visibleEnd < row.end && left + vx <= visibleRight; ++visibleEnd) {
       vx += widths.Advance(line, visibleEnd, vx);
     }
     if (visibleEnd < row.end && line[visibleEnd] >= 0xDC00 && line[visibleEnd] <= 0xDFFF) ++visibleEnd;
-    highlight.Tokens(row.line, spans, row.start, visibleEnd);
-    int32_t x = 0;  // from the row's start
-    uint32_t col = row.start;
+    highlight.Tokens(row.line, spans, from.col, visibleEnd);
+    int32_t x = from.x;  // from the row's start
+    uint32_t col = from.col;
     for (const TTokenSpan& span : spans) {
-      if (span.end <= row.start) continue;
+      if (span.end <= from.col) continue;
       if (span.start >= row.end || left + x > visibleRight) break;
-      uint32_t a = std::max(span.start, row.start);
+      uint32_t a = std::max(span.start, from.col);
       const uint32_t b = std::min(span.end, visibleEnd);
       while (a < b && left + x <= visibleRight) {
         // Cut at the selection's ends.

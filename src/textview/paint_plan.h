@@ -25,6 +25,8 @@ struct TViewGeometry {
   int32_t TextLeft() const { return gutterWidth + textMargin; }
 };
 
+// A run starts no further left than the row's checkpoint before the client area: the columns of a
+// long row before that are neither in the plan nor measured.
 struct TPaintRun {
   uint32_t start = 0;  // columns of the line, [start, end)
   uint32_t end = 0;

@@ -15,8 +15,12 @@ using namespace textview;
 
 namespace {
 
-constexpr UINT_PTR kLayoutTimer = 1;
+// Idle work: the wrapped layout below the visible rows, the offset checkpoints of long lines,
+// and highlighting ahead.
+constexpr UINT_PTR kIdleTimer = 1;
 constexpr size_t kLayoutStepUnits = 256 * 1024;
+// Highlighting is cheaper per character than laying out: a few milliseconds a step.
+constexpr size_t kHighlightStepUnits = 1024 * 1024;
 constexpr UINT kCmdCopy = 1;
 constexpr UINT kCmdSelectAll = 2;
 
@@ -105,6 +109,7 @@ void TTextViewWin::MakeFonts() {
     return size.cx;
   });
   layout_ = std::make_unique<TWrapLayout>(model_, *widths_);
+  layoutStale_ = true;
   digitWidth_ = std::max(1, widths_->Width(U'0'));
   view_.textMargin = std::max(2, digitWidth_ / 2);
 }
@@ -119,6 +124,7 @@ void TTextViewWin::TextChanged() {
   view_.topRow = 0;
   view_.scrollX = 0;
   cache_.Invalidate(0);
+  layoutStale_ = true;
   Relayout();
 }
 
@@ -139,26 +145,33 @@ void TTextViewWin::SetWordWrap(bool on) {
 
 void TTextViewWin::SetHighlighter(TTextHighlighter* highlighter) {
   cache_.SetHighlighter(highlighter);
+  StartIdleSteps();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TTextViewWin::Relayout() {
-  // The row at the top stays at the top across a new wrap width.
-  TRow top{};
-  const bool hadTop = model_.LineCount() > 0 && layout_->RowAt(view_.topRow, top);
   view_.gutterWidth = GutterWidth(model_.LineCount(), digitWidth_);
   const Size client = hwnd_ ? ClientSize(hwnd_) : Size{};
   view_.clientWidth = client.width;
   view_.clientHeight = client.height;
-  layout_->Reset(wordWrap_ ? std::max(digitWidth_, client.width - view_.TextLeft() - view_.textMargin) : 0);
-  view_.topRow = hadTop ? layout_->RowOf(top.line, top.start) : 0;
-  StartLayoutSteps();
+  const int32_t wrapWidth = wordWrap_ ? std::max(digitWidth_, client.width - view_.TextLeft() - view_.textMargin) : 0;
+  // The rows stay valid while the text, the font and the wrap width do (a new height, the second
+  // call of a wrap switch): laying them out again would cost as much as the first time.
+  if (layoutStale_ || wrapWidth != layout_->WrapWidth()) {
+    view_.topRow = layout_->Rewrap(wrapWidth, view_.topRow);
+    layoutStale_ = false;
+  }
+  StartIdleSteps();
   UpdateScrollBars();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void TTextViewWin::StartLayoutSteps() {
-  if (hwnd_ && !layout_->Complete()) SetTimer(hwnd_, kLayoutTimer, 10, nullptr);
+void TTextViewWin::StartIdleSteps() {
+  if (hwnd_ && !IdleDone()) SetTimer(hwnd_, kIdleTimer, 10, nullptr);
+}
+
+bool TTextViewWin::IdleDone() const {
+  return layout_->Complete() && layout_->CheckpointsComplete() && cache_.Complete();
 }
 
 int32_t TTextViewWin::MaxScrollX() const {
@@ -414,9 +427,12 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_CONTEXTMENU: OnContextMenu(lParam); return 0;
     case WM_TIMER:
-      if (wParam == kLayoutTimer) {
-        if (layout_->Step(kLayoutStepUnits)) KillTimer(window, kLayoutTimer);
-        UpdateScrollBars();
+      if (wParam == kIdleTimer) {
+        const bool laidOut = layout_->Complete();
+        if (!laidOut) layout_->Step(kLayoutStepUnits);
+        if (layout_->Complete() && layout_->StepCheckpoints(kLayoutStepUnits * 4)) cache_.Step(kHighlightStepUnits);
+        if (IdleDone()) KillTimer(window, kIdleTimer);
+        if (!laidOut) UpdateScrollBars();
         return 0;
       }
       break;

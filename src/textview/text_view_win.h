@@ -72,7 +72,8 @@ class TTextViewWin {
   void OnScroll(bool vertical, WORD code);
   void OnWheel(int delta);
   void OnContextMenu(LPARAM lParam);
-  void StartLayoutSteps();
+  void StartIdleSteps();
+  bool IdleDone() const;
   int32_t MaxScrollX() const;
 
   HWND hwnd_ = nullptr;
@@ -84,6 +85,7 @@ class TTextViewWin {
   MemoryDc measureDc_;   // the plain font selected, for measuring
   int32_t digitWidth_ = 8;
   bool wordWrap_ = false;
+  bool layoutStale_ = true;  // the text or the font changed since the rows were laid out
   bool dragging_ = false;
   int32_t wheelRest_ = 0;  // wheel turn short of a notch, kept for the next one
 

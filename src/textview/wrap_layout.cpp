@@ -19,7 +19,7 @@ int32_t TCharWidths::Measure(char32_t c) {
   return std::max<int32_t>(0, w);
 }
 
-int32_t TCharWidths::Advance(std::u16string_view line, size_t i, int32_t x) {
+int32_t TCharWidths::AdvanceSpecial(std::u16string_view line, size_t i, int32_t x) {
   const char16_t c = line[i];
   if (c == u'\t') {
     const int32_t tab = TabWidth();
@@ -40,6 +40,15 @@ void TWrapLayout::Reset(int32_t wrapWidth) {
   nextCol_ = 0;
   knownPixels_ = 0;
   knownUnits_ = 0;
+  xMarks_.clear();
+  markLine_ = 0;
+}
+
+size_t TWrapLayout::Rewrap(int32_t wrapWidth, size_t topRow) {
+  TRow top{};
+  const bool hadTop = model_.LineCount() > 0 && RowAt(topRow, top);
+  Reset(wrapWidth);
+  return hadTop ? RowOf(top.line, top.start) : 0;
 }
 
 size_t TWrapLayout::RowCount() const {
@@ -120,18 +129,82 @@ size_t TWrapLayout::RowOf(uint32_t line, uint32_t col) {
   return after == rows_.begin() ? 0 : static_cast<size_t>(after - rows_.begin()) - 1;
 }
 
+namespace {
+
+uint64_t RowKey(const TRow& row) { return (static_cast<uint64_t>(row.line) << 32) | row.start; }
+
+}  // namespace
+
+const std::vector<int32_t>& TWrapLayout::Checkpoints(const TRow& row, uint32_t col, int32_t x) {
+  std::vector<int32_t>& marks = xMarks_[RowKey(row)];
+  const std::u16string_view line = model_.Line(row.line);
+  uint32_t at = row.start + static_cast<uint32_t>(marks.size()) * kXCheckpointSpan;
+  int32_t atX = marks.empty() ? 0 : marks.back();
+  while (at + kXCheckpointSpan <= std::min(col, row.end) && atX <= x) {
+    const uint32_t next = at + kXCheckpointSpan;
+    for (; at < next; ++at) atX += widths_.Advance(line, at, atX);
+    marks.push_back(atX);
+  }
+  return marks;
+}
+
+TColumnX TWrapLayout::CheckpointAtColumn(const TRow& row, uint32_t col) {
+  if (col - row.start < kXCheckpointSpan) return {row.start, 0};
+  const std::vector<int32_t>& marks = Checkpoints(row, col, INT32_MAX);
+  const size_t k = std::min<size_t>(marks.size(), (col - row.start) / kXCheckpointSpan);
+  if (k == 0) return {row.start, 0};
+  return {row.start + static_cast<uint32_t>(k) * kXCheckpointSpan, marks[k - 1]};
+}
+
+TColumnX TWrapLayout::CheckpointAtX(const TRow& row, int32_t x) {
+  if (row.end - row.start < kXCheckpointSpan || x <= 0) return {row.start, 0};
+  const std::vector<int32_t>& marks = Checkpoints(row, row.end, x);
+  // The last checkpoint whose offset is at most x (offsets never decrease).
+  const auto after = std::upper_bound(marks.begin(), marks.end(), x);
+  const auto k = static_cast<uint32_t>(after - marks.begin());
+  if (k == 0) return {row.start, 0};
+  return {row.start + k * kXCheckpointSpan, *std::prev(after)};
+}
+
+bool TWrapLayout::StepCheckpoints(size_t units) {
+  size_t done = 0;
+  while (!CheckpointsComplete() && done < units) {
+    const uint32_t len = model_.LineLength(markLine_);
+    if (len < kXCheckpointSpan) {
+      ++markLine_;
+      ++done;
+      continue;
+    }
+    const TRow row{static_cast<uint32_t>(markLine_), 0, len};
+    const size_t have = Checkpoints(row, 0, 0).size();
+    const size_t upTo = std::min<size_t>(len, (have + 1) * kXCheckpointSpan + (units - done));
+    const size_t made = Checkpoints(row, static_cast<uint32_t>(upTo), INT32_MAX).size();
+    done += (made - have) * kXCheckpointSpan + 1;
+    if (made == len / kXCheckpointSpan) ++markLine_;
+  }
+  return CheckpointsComplete();
+}
+
+size_t TWrapLayout::XCheckpointCount(const TRow& row) const {
+  const auto it = xMarks_.find(RowKey(row));
+  return it == xMarks_.end() ? 0 : it->second.size();
+}
+
 int32_t TWrapLayout::ColumnX(const TRow& row, uint32_t col) {
   const std::u16string_view line = model_.Line(row.line);
   col = std::min<uint32_t>(col, row.end);
-  int32_t x = 0;
-  for (uint32_t i = row.start; i < col; ++i) x += widths_.Advance(line, i, x);
+  const TColumnX from = CheckpointAtColumn(row, col);
+  int32_t x = from.x;
+  for (uint32_t i = from.col; i < col; ++i) x += widths_.Advance(line, i, x);
   return x;
 }
 
 uint32_t TWrapLayout::ColumnAtX(const TRow& row, int32_t x) {
   const std::u16string_view line = model_.Line(row.line);
-  int32_t at = 0;
-  for (uint32_t i = row.start; i < row.end; ++i) {
+  // Every character before a checkpoint at or left of x ends there, so none of them is nearer.
+  const TColumnX from = CheckpointAtX(row, x);
+  int32_t at = from.x;
+  for (uint32_t i = from.col; i < row.end; ++i) {
     const int32_t w = widths_.Advance(line, i, at);
     if (w > 0 && x < at + (w + 1) / 2) return i;
     at += w;

@@ -9,12 +9,19 @@
 // which a scroll bar can use and which becomes exact when the last line has been laid out.
 //
 // Widths come from an injected measuring function (the window's font), cached per character.
+//
+// A row longer than a few thousand columns (a long line without word wrap) keeps, every
+// kXCheckpointSpan columns, the pixel offset reached there, so that a position near its end is
+// measured from the nearest checkpoint instead of from the row's start. The checkpoints are made
+// as the row is first measured up to them and give the same offsets as measuring from the start
+// (an advance depends only on the line and the offset reached, TAB stops included).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "textview/text_model.h"
@@ -40,14 +47,26 @@ class TCharWidths {
   int32_t TabWidth() { return tabColumns_ * Width(U' '); }
   // Width of the unit at index i of the row's text, with x the pixel offset reached before it.
   // A surrogate pair is measured at its first unit; its second unit takes no width.
-  int32_t Advance(std::u16string_view line, size_t i, int32_t x);
+  int32_t Advance(std::u16string_view line, size_t i, int32_t x) {
+    const char16_t c = line[i];
+    // The common case inline: every pass over a long line goes through here once a character.
+    if (c != u'\t' && (c < 0xD800 || c > 0xDFFF)) return Width(c);
+    return AdvanceSpecial(line, i, x);
+  }
 
  private:
   static constexpr char32_t kCached = 0x10000;
   int32_t Measure(char32_t c);
+  int32_t AdvanceSpecial(std::u16string_view line, size_t i, int32_t x);
   TCharWidthFn measure_;
   int tabColumns_;
   std::vector<int32_t> cache_;
+};
+
+// A column of a row and its pixel offset from the row's start.
+struct TColumnX {
+  uint32_t col = 0;
+  int32_t x = 0;
 };
 
 struct TRow {
@@ -63,6 +82,9 @@ class TWrapLayout {
   // Starts over: after loading text, a font change or a new client width. wrapWidth <= 0: no
   // word wrap.
   void Reset(int32_t wrapWidth);
+  // Starts over with a new wrap width keeping the text at the top: gives the row that now holds
+  // the column the old top row started at (laying out only up to it).
+  size_t Rewrap(int32_t wrapWidth, size_t topRow);
   bool Wrapping() const { return wrapWidth_ > 0; }
   int32_t WrapWidth() const { return wrapWidth_; }
 
@@ -81,6 +103,18 @@ class TWrapLayout {
   // Pixel offset of a column from the start of its row, and the column nearest to an offset.
   int32_t ColumnX(const TRow& row, uint32_t col);
   uint32_t ColumnAtX(const TRow& row, int32_t x);
+  // The last checkpoint of the row (or its start) at an offset of at most x: where measuring
+  // towards x can begin.
+  TColumnX CheckpointAtX(const TRow& row, int32_t x);
+
+  // Idle work without word wrap: makes the checkpoints of the long lines, about `units` columns
+  // at a time, in line order, so that a jump to the end of a long line finds them made. True
+  // when every long line has all its checkpoints (at once while wrapping: rows are a width long).
+  bool StepCheckpoints(size_t units);
+  bool CheckpointsComplete() const { return Wrapping() || markLine_ >= model_.LineCount(); }
+
+  static constexpr uint32_t kXCheckpointSpan = 4096;
+  size_t XCheckpointCount(const TRow& row) const;
 
   size_t KnownRows() const { return rows_.size(); }
   const TTextModel& Model() const { return model_; }
@@ -90,6 +124,10 @@ class TWrapLayout {
   // Lays out the next row at the frontier.
   void NextRow();
   uint32_t RowEnd(std::u16string_view line, uint32_t start);
+  // The row's checkpoints, made up to column `col` or offset `x` (whichever comes first).
+  const std::vector<int32_t>& Checkpoints(const TRow& row, uint32_t col, int32_t x);
+  // The last checkpoint (or the row's start) at or before column col.
+  TColumnX CheckpointAtColumn(const TRow& row, uint32_t col);
 
   const TTextModel& model_;
   TCharWidths& widths_;
@@ -99,6 +137,9 @@ class TWrapLayout {
   uint32_t nextCol_ = 0;
   int64_t knownPixels_ = 0;  // measured width of the text laid out so far
   size_t knownUnits_ = 0;
+  // Per long row (key: line << 32 | start column): x at start + (k + 1) * kXCheckpointSpan.
+  std::unordered_map<uint64_t, std::vector<int32_t>> xMarks_;
+  size_t markLine_ = 0;  // StepCheckpoints has made every checkpoint of the lines before this
 };
 
 }  // namespace pictara::textview

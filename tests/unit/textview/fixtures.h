@@ -27,6 +27,7 @@ class TBraceHighlighter : public TTextHighlighter {
   THighlighterAttribute word{"Word", "Word", 0x0000FF, kNoColor, 0};
   THighlighterAttribute inner{"Inner", "Inner", 0x00FF00, kNoColor, fsBold};
   int linesScanned = 0;
+  size_t unitsScanned = 0;  // characters taken into tokens
 
   void SetLine(std::u16string_view line, int n) override { SetLineAt(line, n, 0); }
   void SetLineAt(std::u16string_view line, int, int column) override {
@@ -49,6 +50,7 @@ class TBraceHighlighter : public TTextHighlighter {
     }
     const bool blank = c == u' ';
     while (run_ < line_.size() && (line_[run_] == u' ') == blank && line_[run_] != u'{' && line_[run_] != u'}') ++run_;
+    unitsScanned += run_ - pos_;
   }
   bool GetEol() const override { return run_ > line_.size(); }
   int GetTokenPos() const override { return static_cast<int>(pos_); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,113 @@ TEST(HighlightCache, ALongLineResumesAtCheckpoints) {
   }
   full.Invalidate(0);
   EXPECT_EQ(full.CheckpointCount(0), 0u);
+}
+
+// Highlighting ahead in idle steps must leave exactly the states (and long-line checkpoints) that
+// highlighting everything at once gives, whatever the step size.
+TEST(HighlightCache, IdleStepsGiveTheStatesOfHighlightingEverything) {
+  std::string longLine;
+  while (longLine.size() < 5 * THighlightCache::kCheckpointSpan) longLine += "ab {cd {ef} gh ";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"many short lines", "a {b\nc\nd} e\n{\n\nf {{g}\n}}\nh\n" + Lines(50) + "{ x\n"},
+      {"one long line", longLine},
+      {"long lines between short ones", "{\n" + longLine + "\n}}\n" + longLine + "\nz {"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTextModel m = ModelOf(c.text);
+    TBraceHighlighter h;
+    THighlightCache everything(m);
+    everything.SetHighlighter(&h);
+    std::vector<uint8_t> want;
+    for (size_t line = 0; line <= m.LineCount(); ++line) want.push_back(everything.StartState(line));
+    std::vector<TTokenSpan> wantTail;
+    const auto last = m.LineCount() - 1;
+    const uint32_t tailFrom = m.LineLength(last) > 200 ? m.LineLength(last) - 200 : 0;
+    everything.Tokens(last, wantTail, tailFrom);
+
+    for (const size_t units : {size_t{1}, size_t{100}, size_t{5000}, size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << units << " units a step");
+      THighlightCache stepped(m);
+      stepped.SetHighlighter(&h);
+      int steps = 0;
+      while (!stepped.Step(units)) ++steps;
+      EXPECT_EQ(stepped.ValidLines(), m.LineCount());
+      if (units < c.text.size() / 4) {
+        EXPECT_GT(steps, 0) << "a step does a bounded amount";
+      }
+      const int scans = h.linesScanned;
+      std::vector<uint8_t> got;
+      for (size_t line = 0; line <= m.LineCount(); ++line) got.push_back(stepped.StartState(line));
+      EXPECT_EQ(got, want);
+      std::vector<TTokenSpan> tail;
+      stepped.Tokens(last, tail, tailFrom);
+      EXPECT_EQ(h.linesScanned, scans + 1) << "a jump to the end scans only what it shows";
+      ASSERT_EQ(tail.size(), wantTail.size());
+      for (size_t i = 0; i < tail.size(); ++i) {
+        EXPECT_EQ(tail[i].start, wantTail[i].start);
+        EXPECT_EQ(tail[i].end, wantTail[i].end);
+        EXPECT_EQ(tail[i].attribute, wantTail[i].attribute);
+      }
+      for (size_t line = 0; line < m.LineCount(); ++line) {
+        EXPECT_EQ(stepped.CheckpointCount(line), everything.CheckpointCount(line)) << "line " << line;
+      }
+    }
+  }
+}
+
+// A token of many checkpoint spans (a path's data) is scanned once: every later question about a
+// column inside it gets the same span without scanning it again, and the tokens after it resume
+// with the right state.
+TEST(HighlightCache, ALongTokenIsScannedOnce) {
+  const uint32_t kLong = 5 * THighlightCache::kCheckpointSpan;
+  const std::string text = "ab {" + std::string(kLong, 'x') + " cd } ef {" + std::string(kLong, 'y');
+  const TTextModel m = ModelOf(text + "\nz");
+  TBraceHighlighter h;
+  THighlightCache full(m);
+  full.SetHighlighter(&h);
+  std::vector<TTokenSpan> all;
+  full.Tokens(0, all);
+  const uint8_t endState = full.StartState(1);
+
+  struct Case {
+    const char* name;
+    uint32_t from, until;
+  };
+  const Case kCases[] = {
+      {"inside the first long token", 4 + kLong / 2, 4 + kLong / 2 + 80},
+      {"its last columns and past it", 4 + kLong - 10, 4 + kLong + 8},
+      {"inside the long token that ends the line", static_cast<uint32_t>(text.size()) - 50,
+       static_cast<uint32_t>(text.size())},
+      {"before the first", 0, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TTokenSpan> want;
+    for (const TTokenSpan& s : all) {
+      if (s.end > c.from && s.start < c.until) want.push_back(s);
+    }
+    const size_t scanned = h.unitsScanned;
+    std::vector<TTokenSpan> part;
+    full.Tokens(0, part, c.from, c.until);
+    EXPECT_LT(h.unitsScanned - scanned, 100u);
+    ASSERT_EQ(part.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(part[i].start, want[i].start);
+      EXPECT_EQ(part[i].end, want[i].end);
+      EXPECT_EQ(part[i].attribute, want[i].attribute);
+    }
+  }
+  // The whole line again, through the kept tokens: the same end state for the next line.
+  full.Invalidate(1);
+  std::vector<TTokenSpan> again;
+  full.Tokens(0, again);
+  EXPECT_EQ(full.StartState(1), endState);
+  EXPECT_EQ(again.size(), all.size());
 }
 
 TEST(PaintPlan, OnlyRowsIntersectingThePaintRectangle) {
@@ -195,6 +303,50 @@ TEST(PaintPlan, ALongLineWithoutWrapCostsOnlyWhatIsVisible) {
   ASSERT_FALSE(plan.rows[0].runs.empty());
   EXPECT_LE(plan.rows[0].runs.back().end, 140u);
   EXPECT_GT(plan.rows[0].textEndX, view.clientWidth);
+}
+
+// Scrolled far along a long line, the plan starts from a checkpoint: the runs must sit where
+// measuring the row from its start puts them, with the tokens a full scan gives.
+TEST(PaintPlan, FarAlongALongLineRunsSitWhereMeasuringFromTheStartPutsThem) {
+  std::string text;
+  while (text.size() < 3 * TWrapLayout::kXCheckpointSpan + 500) text += "ab\t{cd W} ";
+  Highlighted t(text);
+  TViewGeometry view;
+  view.rowHeight = 10;
+  view.clientWidth = 300;
+  view.clientHeight = 10;
+  TRow row;
+  ASSERT_TRUE(t.layout.RowAt(0, row));
+  std::vector<int32_t> xs;  // offset before each column
+  int32_t x = 0;
+  for (uint32_t i = 0; i < row.end; ++i) {
+    xs.push_back(x);
+    x += t.widths.Advance(t.m.Line(0), i, x);
+  }
+  xs.push_back(x);
+  std::vector<TTokenSpan> all;
+  THighlightCache full(t.m);
+  full.SetHighlighter(&t.h);
+  full.Tokens(0, all);
+  for (const int32_t scrollX : {0, xs[TWrapLayout::kXCheckpointSpan] - 3, xs[row.end] - 250}) {
+    SCOPED_TRACE(testing::Message() << "scrollX " << scrollX);
+    view.scrollX = scrollX;
+    const TPaintPlan plan = PlanPaint(t.layout, t.cache, {}, view, 0, 10);
+    ASSERT_EQ(plan.rows.size(), 1u);
+    const std::vector<TPaintRun>& runs = plan.rows[0].runs;
+    ASSERT_FALSE(runs.empty());
+    EXPECT_LE(runs.front().x, view.TextLeft()) << "nothing left out at the start of the text area";
+    for (const TPaintRun& run : runs) {
+      EXPECT_EQ(run.x, view.TextLeft() - scrollX + xs[run.start]) << "column " << run.start;
+      const auto token = std::find_if(all.begin(), all.end(), [&](const TTokenSpan& s) { return s.end > run.start; });
+      ASSERT_NE(token, all.end());
+      EXPECT_LE(token->start, run.start);
+      EXPECT_GE(token->end, run.end);
+      EXPECT_EQ(run.attribute, token->attribute) << "column " << run.start;
+    }
+    const bool pageCovered = xs[runs.back().end] + view.TextLeft() - scrollX >= view.clientWidth;
+    EXPECT_TRUE(pageCovered || runs.back().end == row.end) << "the page is covered up to the line's end";
+  }
 }
 
 TEST(PaintPlan, HitTestAndGutter) {

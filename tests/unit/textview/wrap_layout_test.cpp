@@ -125,5 +125,142 @@ TEST(WrapLayout, MeasuresEachCharacterOnce) {
   EXPECT_LE(calls, 5);  // a, b, c, blank, and x for the first estimate at most
 }
 
+// Positions on a long row come from checkpoints; they must match measuring from the row's start
+// (TAB stops depend on the offset reached, a pair's second half takes no width).
+TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
+  constexpr uint32_t kSpan = TWrapLayout::kXCheckpointSpan;
+  const auto repeat = [](const std::string& piece, size_t units) {
+    std::string s;
+    while (s.size() < units) s += piece;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t wrapWidth;
+  };
+  const Case kCases[] = {
+      {"plain", std::string(5 * kSpan + 7, 'a'), 0},
+      {"TABs and wide characters", repeat("ab\tW cd\t", 5 * kSpan), 0},
+      // 3 bytes, one unit: the pair (4 bytes, two units) lands across checkpoint columns.
+      {"surrogate pairs", repeat("\xE2\x82\xAC" "\xF0\x9F\x98\x80" "x\t", 8 * kSpan), 0},
+      {"wrapped rows longer than a span", repeat("abc\tdefW ", 16 * kSpan), 250000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTextModel m = ModelOf(c.text);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout layout(m, widths);
+    layout.Reset(c.wrapWidth);
+    TRow row;
+    for (size_t r = 0; r < 2 && layout.RowAt(r, row); ++r) {
+      SCOPED_TRACE(testing::Message() << "row " << r);
+      ASSERT_GT(row.end - row.start, 3 * kSpan);
+      const std::u16string_view line = m.Line(row.line);
+      std::vector<int32_t> want;  // offset before each column of the row, and after the last
+      int32_t x = 0;
+      for (uint32_t i = row.start; i < row.end; ++i) {
+        want.push_back(x);
+        x += widths.Advance(line, i, x);
+      }
+      want.push_back(x);
+      const auto reference = [&](int32_t at) {  // the column nearest to an offset, by a scan
+        for (uint32_t i = row.start; i < row.end; ++i) {
+          const int32_t w = want[i - row.start + 1] - want[i - row.start];
+          if (w > 0 && at < want[i - row.start] + (w + 1) / 2) return i;
+        }
+        return row.end;
+      };
+      // The far end first, so that later questions find checkpoints already made.
+      std::vector<uint32_t> cols = {row.end, row.end - 1, row.start + 3 * kSpan + 1};
+      for (uint32_t k = 1; k <= 3; ++k) {
+        for (int d = -2; d <= 2; ++d) cols.push_back(row.start + k * kSpan + d);
+      }
+      cols.push_back(row.start);
+      for (const uint32_t col : cols) {
+        EXPECT_EQ(layout.ColumnX(row, col), want[col - row.start]) << "column " << col;
+        for (const int32_t dx : {-11, -5, -1, 0, 1, 4, 5, 6, 19}) {
+          const int32_t at = want[col - row.start] + dx;
+          EXPECT_EQ(layout.ColumnAtX(row, at), reference(at)) << "x " << at;
+        }
+      }
+      EXPECT_GE(layout.XCheckpointCount(row), 3u);
+      const TColumnX mark = layout.CheckpointAtX(row, want[2 * kSpan + 100]);
+      EXPECT_EQ(mark.col, row.start + 2 * kSpan);
+      EXPECT_EQ(mark.x, want[2 * kSpan]);
+    }
+  }
+}
+
+// Switching word wrap (or a new width) keeps the text at the top: the new top row holds the
+// column the old one started at, and nothing below it is laid out for that.
+TEST(WrapLayout, RewrapKeepsTheTopTextLine) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + (i % 7 == 3 ? std::string(300, 'w') : "") + "\n";
+  const TTextModel m = ModelOf(text);
+  struct Case {
+    const char* name;
+    int32_t from, to;
+    size_t topRow;
+  };
+  const Case kCases[] = {
+      {"wrap switched on, top at a short line", 0, 200, 12},
+      {"wrap switched on, top at a long line", 0, 200, 10},
+      {"wrap switched off, top inside a long line", 200, 0, 40},
+      {"a narrower width, top inside a long line", 200, 90, 41},
+      {"a wider width", 90, 500, 60},
+      {"the first row", 0, 200, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout layout(m, widths);
+    layout.Reset(c.from);
+    TRow before;
+    ASSERT_TRUE(layout.RowAt(c.topRow, before));
+    const size_t top = layout.Rewrap(c.to, c.topRow);
+    EXPECT_EQ(layout.WrapWidth(), c.to);
+    TRow after;
+    ASSERT_TRUE(layout.RowAt(top, after));
+    EXPECT_EQ(after.line, before.line);
+    EXPECT_LE(after.start, before.start);
+    EXPECT_TRUE(before.start < after.end || after.end == m.LineLength(after.line));
+    if (c.to > 0) {
+      EXPECT_LE(layout.KnownRows(), top + 1) << "laid out no further than the top row";
+    }
+  }
+}
+
+// Checkpoints made ahead in idle steps are the ones measuring on demand makes: every long line
+// gets all of them, short lines none, whatever the step size.
+TEST(WrapLayout, IdleStepsMakeTheCheckpointsOfLongLines) {
+  constexpr uint32_t kSpan = TWrapLayout::kXCheckpointSpan;
+  std::string longLine;
+  while (longLine.size() < 3 * kSpan + 100) longLine += "ab\tW cd ";
+  const TTextModel m = ModelOf("short\n" + longLine + "\nx\n" + longLine.substr(0, 2 * kSpan) + "\n");
+  for (const size_t units : {size_t{1}, size_t{1000}, size_t{1} << 20}) {
+    SCOPED_TRACE(testing::Message() << units << " units a step");
+    TCharWidths widths(FixedWidth);
+    TWrapLayout stepped(m, widths), onDemand(m, widths);
+    stepped.Reset(0);
+    onDemand.Reset(0);
+    int steps = 0;
+    while (!stepped.StepCheckpoints(units)) ++steps;
+    if (units < kSpan) {
+      EXPECT_GT(steps, 3);
+    }
+    for (uint32_t line = 0; line < m.LineCount(); ++line) {
+      const TRow row{line, 0, m.LineLength(line)};
+      EXPECT_EQ(stepped.XCheckpointCount(row), row.end / kSpan) << "line " << line;
+      EXPECT_EQ(stepped.ColumnX(row, row.end), onDemand.ColumnX(row, row.end)) << "line " << line;
+      EXPECT_EQ(stepped.ColumnX(row, row.end - 7), onDemand.ColumnX(row, row.end - 7)) << "line " << line;
+    }
+  }
+  TCharWidths widths(FixedWidth);
+  TWrapLayout wrapped(m, widths);
+  wrapped.Reset(300);
+  EXPECT_TRUE(wrapped.StepCheckpoints(1)) << "wrapped rows are short: nothing to make";
+}
+
 }  // namespace
 }  // namespace pictara::textview
