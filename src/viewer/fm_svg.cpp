@@ -252,21 +252,21 @@ bool TfmSVG::LoadSvgAtSize(const std::string& FileName, Size size) {
 
 void TfmSVG::BackgroundTick(uint32_t inputIdleMs) {
   if (!background_ || loading_ || closeDeferred_ || destroying_) return;
-  const TSettings& s = Settings();
-  if (!s.PreloadNeighbours) {
-    background_->DiscardAll();
-    return;
-  }
-  const auto sinceLoad = now_() - lastLoadEnded_;
-  const bool idle = inputIdleMs >= kPreloadIdleMs && sinceLoad >= std::chrono::milliseconds(kPreloadIdleMs);
-  if (!idle || OpenedFileName.empty() || !imgMain || imgMain->GetPicture().Empty()) {
-    background_->Poll();
-    return;
-  }
-  // The size and option a step would load at now.
-  bool dontEnlarge = FDontResizeSmall;
-  const Size size = GetReloadSize(CheckedReloadMode, dontEnlarge);
   try {
+    const TSettings& s = Settings();
+    if (!s.PreloadNeighbours) {
+      background_->DiscardAll();
+      return;
+    }
+    const auto sinceLoad = now_() - lastLoadEnded_;
+    const bool idle = inputIdleMs >= kPreloadIdleMs && sinceLoad >= std::chrono::milliseconds(kPreloadIdleMs);
+    if (!idle || OpenedFileName.empty() || !imgMain || imgMain->GetPicture().Empty()) {
+      background_->Poll();
+      return;
+    }
+    // The size and option a step would load at now.
+    bool dontEnlarge = FDontResizeSmall;
+    const Size size = GetReloadSize(CheckedReloadMode, dontEnlarge);
     const TNeighbours neighbours = lookAhead_.Neighbours(FilesList, FileIndex, OpenedFileName, folder_);
     background_->Tick(
         neighbours, preloadDirection_,
