@@ -110,6 +110,11 @@ class PreloadReal : public ::testing::Test {
     tb::RemoveTree(drawings_);
   }
   bool NoConverterOfOurs() const { return tb::LinuxProcessesMentioning(tb::UnixPathOf(drawings_)).empty(); }
+  // Pumps until `rasters` prepared files lie in the temporary folder and no converter of this
+  // test's drawings runs.
+  bool Prepared(const tb::PrivateTemp& temp, size_t rasters) const {
+    return PumpUntil([&] { return tb::OurTemporaryFiles(temp.Path()).size() == rasters && NoConverterOfOurs(); });
+  }
   std::wstring drawings_;
 };
 
@@ -123,7 +128,7 @@ TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
     tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
     ASSERT_TRUE(shown);
     // Both neighbours prepared: two rasters waiting, no converter of ours running.
-    ASSERT_TRUE(PumpUntil([&] { return tb::OurTemporaryFiles(temp.Path()).size() == 2 && NoConverterOfOurs(); }));
+    ASSERT_TRUE(Prepared(temp, 2u));
     SetEnvironmentVariableW(L"PICTARA_TRACE", trace.c_str());
     tb::PressKey(shown.Box(), VK_SPACE);
     SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
@@ -137,6 +142,99 @@ TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
   }
   EXPECT_TRUE(PumpUntil([&] { return NoConverterOfOurs(); }));
   EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
+}
+
+// The trace of what `step` loads.
+std::string TracedLoad(const tb::PrivateTemp& temp, const std::function<void()>& step) {
+  const std::wstring trace = temp.Path() + L"trace.txt";
+  DeleteFileW(trace.c_str());
+  SetEnvironmentVariableW(L"PICTARA_TRACE", trace.c_str());
+  step();
+  SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
+  return tb::ReadFileBytes(trace);
+}
+
+// A copy over the prepared file keeps the source's last-write time; its change time tells.
+TEST_F(PreloadReal, AFileCopiedOverAfterItsPreparationShowsItsNewContent) {
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 2u));
+  ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
+  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_SPACE); });
+  EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos);
+  EXPECT_EQ(traced.find("taken from its preparation"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
+  EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u) << "the stale raster is deleted";
+}
+
+// The host's own next file: a prepared one is used when the names match; another one is simply
+// converted.
+TEST_F(PreloadReal, TheHostsNextFileUsesAPreparationWhenTheNamesMatch) {
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 2u));
+  const std::wstring prepared = drawings_ + L"a.svg";
+  std::string traced = TracedLoad(temp, [&] {
+    EXPECT_EQ(plugin.ListLoadNextW(shown.Lister().Handle(), shown.Viewer(), prepared.c_str(), 0), 0) << "shown";
+  });
+  EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+  const std::wstring other = tb::FixturePath("viewer/square100.svg");
+  traced = TracedLoad(temp, [&] {
+    EXPECT_EQ(plugin.ListLoadNextW(shown.Lister().Handle(), shown.Viewer(), other.c_str(), 0), 0) << "shown";
+  });
+  EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
+  shown.Close();
+  EXPECT_TRUE(PumpUntil([&] { return NoConverterOfOurs(); }));
+  EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
+}
+
+// Two files: a step either way reaches the other one, prepared once.
+TEST_F(PreloadReal, InAFolderOfTwoBothDirectionsShareOnePreparation) {
+  tb::RemoveTree(drawings_);
+  drawings_ = tb::NewTempFolder(L"pictara-preload-two-");
+  CopyFileW(tb::FixturePath("viewer/shapes.svg").c_str(), (drawings_ + L"a.svg").c_str(), FALSE);
+  CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"b.svg").c_str(), FALSE);
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"a.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 1u));
+  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_BACK); });
+  EXPECT_NE(shown.Lister().Caption().find(L"b.svg"), std::wstring::npos);
+  EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+}
+
+// A broken drawing next to the shown one: its preparation fails, and the step drops it without
+// running the converter on it again.
+TEST_F(PreloadReal, ABrokenNeighbourIsDroppedWithoutASecondConversion) {
+  ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/broken.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
+  CopyFileW(tb::FixturePath("viewer/shapes.svg").c_str(), (drawings_ + L"d.svg").c_str(), FALSE);
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 1u));  // a.svg's; c.svg's failed
+  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_SPACE); });
+  EXPECT_NE(shown.Lister().Caption().find(L"d.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
+  // Two loads in the trace: c.svg failing without a converter of its own (at most the end of its
+  // preparation waited for), d.svg converted: one converter started in all.
+  size_t starts = 0;
+  for (size_t at = traced.find("process start"); at != std::string::npos; at = traced.find("process start", at + 1))
+    ++starts;
+  EXPECT_EQ(starts, 1u) << traced;
+  EXPECT_NE(traced.find("load " + tb::Narrow(drawings_) + "c.svg"), std::string::npos) << traced;
 }
 
 }  // namespace
