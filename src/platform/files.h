@@ -34,6 +34,19 @@ struct FileEntry {
 // The entry of a name; nullopt when there is none or it cannot be read.
 std::optional<FileEntry> ReadFileEntry(const std::string& name);
 
+// What tells one content of a file from another without reading it: its size, its last-write
+// time and its change time, at the system's full precision (100 ns units on Windows, nanoseconds
+// on Linux). A copy over a file keeps the source's last-write time but not the change time.
+struct TFileStamp {
+  int64_t Size = 0;
+  int64_t LastWriteTime = 0;
+  int64_t ChangeTime = 0;
+  friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
+
+// The stamp of an existing file; nullopt when there is none or it cannot be read.
+std::optional<TFileStamp> ReadFileStamp(const std::string& name);
+
 // True when the name is an existing file (not a folder).
 bool FileExists(const std::string& name);
 

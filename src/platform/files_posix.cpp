@@ -51,6 +51,17 @@ std::optional<FileEntry> ReadFileEntry(const std::string& name) {
   return entry;
 }
 
+std::optional<TFileStamp> ReadFileStamp(const std::string& name) {
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  constexpr int64_t kNanoseconds = 1000000000;
+  TFileStamp stamp;
+  stamp.Size = static_cast<int64_t>(st.st_size);
+  stamp.LastWriteTime = static_cast<int64_t>(st.st_mtim.tv_sec) * kNanoseconds + st.st_mtim.tv_nsec;
+  stamp.ChangeTime = static_cast<int64_t>(st.st_ctim.tv_sec) * kNanoseconds + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 bool FileExists(const std::string& name) {
   const auto entry = ReadFileEntry(name);
   return entry && !entry->isFolder;

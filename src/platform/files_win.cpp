@@ -65,6 +65,26 @@ std::optional<FileEntry> ReadFileEntry(const std::string& name) {
   return entry;
 }
 
+std::optional<TFileStamp> ReadFileStamp(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  // Attributes only: a file another program has open for writing still answers.
+  HANDLE h = CreateFileW(Wide(name).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILE_BASIC_INFO basic{};
+  LARGE_INTEGER size{};
+  const bool ok = GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) && GetFileSizeEx(h, &size) &&
+                  (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  TFileStamp stamp;
+  stamp.Size = size.QuadPart;
+  stamp.LastWriteTime = basic.LastWriteTime.QuadPart;
+  stamp.ChangeTime = basic.ChangeTime.QuadPart;
+  return stamp;
+}
+
 bool FileExists(const std::string& name) {
   const auto entry = ReadFileEntry(name);
   return entry && !entry->isFolder;

@@ -326,6 +326,7 @@ TConvertResult WaitAndJudge(const TConvertPlan& plan, TConvertServices& services
   LeaveLate(control, output.Name());
   temporaries.Remove(TTempOwner::Run);
   result.Output = JudgeOutput(control, output, services);
+  result.Cancelled = control.Cancelled;
   return result;
 }
 

@@ -98,6 +98,9 @@ struct TConvertResult {
   std::string Output;
   // The drawing's own size at 90 pixels per inch (0 when unknown or nothing was run).
   Size Natural;
+  // The user gave the conversion up (Esc during the responsive wait): no picture, and no failure
+  // of the file either.
+  bool Cancelled = false;
 };
 
 // Step one of a conversion: what the file system says about the request. Sweeps the late outputs

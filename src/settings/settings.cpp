@@ -67,6 +67,7 @@ constexpr KeyRule kKeys[] = {
     {"DontResizeSmall", Rule::Boolean, &TSettings::DontResizeSmall, false},
     {"DontResizeSmallThumbnail", Rule::Boolean, &TSettings::DontResizeSmallThumbnail, false},
     {"ShowOriginalToLoadedRatioPercent", Rule::Boolean, &TSettings::ShowOriginalToLoadedRatioPercent, false},
+    {"PreloadNeighbours", Rule::Boolean, &TSettings::PreloadNeighbours, false},
 };
 
 const TSettings kInitial{};

@@ -63,6 +63,9 @@ struct TSettings {
   bool DontResizeSmall = false;
   bool DontResizeSmallThumbnail = false;
   bool ShowOriginalToLoadedRatioPercent = false;
+  // While the user looks at a drawing, the viewer converts its neighbours in the folder in the
+  // background, so that the next step shows them at once.
+  bool PreloadNeighbours = true;
 
   bool operator==(const TSettings&) const = default;
 };

@@ -67,6 +67,15 @@ std::unique_ptr<TfmSVG> TfmSVG::CreateParented(const TViewerEnvironment& env, co
   if (!form->saveColorSettings_) form->saveColorSettings_ = [] { pictara::SaveColorSettings(); };
   form->pluginFolder_ = env.PluginFolder.empty() ? ModuleFolder() : env.PluginFolder;
   form->folder_ = TFolderSource::System();
+  TStartConversionFunction start = env.StartConversion;
+  if (!start) {
+    start = [](const TConvertRequest& request) {
+      return StartConversion(request, Settings(), SystemConvertServices());
+    };
+  }
+  form->background_ = std::make_unique<TBackgroundWork>(std::move(start));
+  if (env.Now) form->now_ = env.Now;
+  form->lastLoadEnded_ = form->now_();
   form->view_ = env.CreateView(*form);
   HandleResult = 0;
   IViewerView& view = *form->view_;
@@ -134,14 +143,46 @@ void TfmSVG::BuildWindows() {
 
 TfmSVG::~TfmSVG() {
   destroying_ = true;
+  // Ends the converter of a preparation and deletes every prepared raster.
+  background_.reset();
   imgMain = nullptr;
   view_.reset();
 }
 
-bool TfmSVG::LoadSvg(const std::string& FileName) {
+bool TfmSVG::LoadSvg(const std::string& FileName) { return LoadFile(FileName) == TLoadOutcome::Loaded; }
+
+std::optional<TConvertResult> TfmSVG::ConvertForLoad(const std::string& FileName, const std::string& Source) {
+  const TSettings& s = Settings();
+  const TConvertRequest request = ConvertRequestFor(Source, {OpenWidth, OpenHeight}, FDontResizeSmall, s);
+  if (!background_) return convert_(request);
+  if (!s.PreloadNeighbours) {
+    background_->DiscardAll();
+    return convert_(request);
+  }
+  TPreparedForLoad taken =
+      background_->TakeFor(PreparedKeyFor(FileName, ReadFileStamp(FileName), {OpenWidth, OpenHeight}, FDontResizeSmall, s));
+  if (taken.Running) {
+    TTraceScope waiting("waiting for its preparation");
+    return taken.Running->Wait(s.HighPriority ? TProcessPriority::High : TProcessPriority::Normal);
+  }
+  switch (taken.Use) {
+    case TPreparedUse::Show: {
+      TTraceScope prepared("taken from its preparation");
+      TConvertResult result;
+      result.Output = std::move(taken.Output);
+      result.Natural = taken.Natural;
+      return result;
+    }
+    case TPreparedUse::FailedLoad: return std::nullopt;
+    case TPreparedUse::ConvertAfresh: break;
+  }
+  return convert_(request);
+}
+
+TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   // A load started from inside another one's wait (a message sent to the viewer meanwhile) would
   // pull the state out from under it; a viewer on its way out loads nothing.
-  if (loading_ || closeDeferred_) return false;
+  if (loading_ || closeDeferred_) return TLoadOutcome::Failed;
   TRestoreOnExit<bool> loading(loading_);
   loading_ = true;
   const std::string Source = AddLongPathPrefix(FileName);
@@ -159,21 +200,25 @@ bool TfmSVG::LoadSvg(const std::string& FileName) {
   TStopWatch watch;
   watch.Restart();
   const TSettings& s = Settings();
-  const TConvertResult converted = convert_(ConvertRequestFor(Source, {OpenWidth, OpenHeight}, FDontResizeSmall, s));
+  const std::optional<TConvertResult> convertedOrFailed = ConvertForLoad(FileName, Source);
+  meanwhile.RunNow();
+  if (!convertedOrFailed) return TLoadOutcome::Failed;
+  const TConvertResult& converted = *convertedOrFailed;
   TRasterFile raster(converted.Output);
   ImageWidthFromFile = converted.Natural.width;
   ImageHeightFromFile = converted.Natural.height;
-  meanwhile.RunNow();
-  if (raster.Name().empty() || !FileExists(raster.Name())) return false;
+  // Esc: the user stopped the load; nothing is wrong with the file.
+  if (converted.Cancelled) return TLoadOutcome::Stopped;
+  if (raster.Name().empty() || !FileExists(raster.Name())) return TLoadOutcome::Failed;
   // Closed during the wait: the result is dropped (the raster file goes with `raster`).
-  if (closeDeferred_ || view_->WindowDestroyed()) return false;
+  if (closeDeferred_ || view_->WindowDestroyed()) return TLoadOutcome::Failed;
 
   // Decoded before anything of the viewer changes: a damaged raster leaves the old picture.
   TTraceScope decode("raster decode");
   Picture picture = LoadRasterResult(raster.Name(), s.InternalConvertPNGtoBitmap);
   const int32_t bitsPerPixel = GetImageBitsPerPixel(picture);
   decode.End();
-  if (!imgMain) return false;
+  if (!imgMain) return TLoadOutcome::Failed;
   TTraceScope toBox("conversion to the box's format");
   imgMain->SetPicture(std::move(picture));
   imgMain->SetResample(true);
@@ -189,15 +234,49 @@ bool TfmSVG::LoadSvg(const std::string& FileName) {
   StopWatch = watch;
   TTraceScope status("status and caption");
   UpdateStatus();
-  return true;
+  lastLoadEnded_ = now_();
+  return TLoadOutcome::Loaded;
 }
 
-bool TfmSVG::LoadSvgAtSize(const std::string& FileName, Size size) {
+TLoadOutcome TfmSVG::LoadFileAtSize(const std::string& FileName, Size size) {
   TRestoreOnExit<int32_t> width(OpenWidth);
   TRestoreOnExit<int32_t> height(OpenHeight);
   OpenWidth = size.width;
   OpenHeight = size.height;
-  return LoadSvg(FileName);
+  return LoadFile(FileName);
+}
+
+bool TfmSVG::LoadSvgAtSize(const std::string& FileName, Size size) {
+  return LoadFileAtSize(FileName, size) == TLoadOutcome::Loaded;
+}
+
+void TfmSVG::BackgroundTick(uint32_t inputIdleMs) {
+  if (!background_ || loading_ || closeDeferred_ || destroying_) return;
+  try {
+    const TSettings& s = Settings();
+    if (!s.PreloadNeighbours) {
+      background_->DiscardAll();
+      return;
+    }
+    const auto sinceLoad = now_() - lastLoadEnded_;
+    const bool idle = inputIdleMs >= kPreloadIdleMs && sinceLoad >= std::chrono::milliseconds(kPreloadIdleMs);
+    if (!idle || OpenedFileName.empty() || !imgMain || imgMain->GetPicture().Empty()) {
+      background_->Poll();
+      return;
+    }
+    // The size and option a step would load at now.
+    bool dontEnlarge = FDontResizeSmall;
+    const Size size = GetReloadSize(CheckedReloadMode, dontEnlarge);
+    const TNeighbours neighbours = lookAhead_.Neighbours(FilesList, FileIndex, OpenedFileName, folder_);
+    background_->Tick(
+        neighbours, preloadDirection_,
+        [&](const std::string& file) { return PreparedKeyFor(file, ReadFileStamp(file), size, dontEnlarge, s); },
+        [&](const std::string& file) { return ConvertRequestFor(AddLongPathPrefix(file), size, dontEnlarge, s); });
+  } catch (...) {
+    // Preparing is a guess about the user's next step: whatever goes wrong here is left for that
+    // step's own load to meet and report, and nothing is shown from a timer.
+    background_->EndRunning();
+  }
 }
 
 Size TfmSVG::GetReloadSize(TReloadMode Item, bool& DontResizeSmall) const {
@@ -222,6 +301,8 @@ bool TfmSVG::GlobalLoadNextImage(const std::string& FileName) {
 }
 
 void TfmSVG::mnReloadOriginalSizeClick(TReloadMode Sender) {
+  // What was prepared was prepared at the old size.
+  if (background_) background_->DiscardAll();
   TRestoreOnExit<bool> dontResizeSmall(FDontResizeSmall);
   const Size size = GetReloadSize(Sender, FDontResizeSmall);
   LoadSvgAtSize(OpenedFileName, size);  // a failed reload keeps the picture shown
@@ -368,11 +449,12 @@ void TfmSVG::sbtNextClick(TArrowButton Sender) {
   const TNavigationStep step = Sender == TArrowButton::sbtNext   ? TNavigationStep::Next
                                : Sender == TArrowButton::sbtPrev ? TNavigationStep::Previous
                                                                  : TNavigationStep::None;
-  const auto load = [this](const std::string& file) {
+  preloadDirection_ = DirectionAfter(step, preloadDirection_);
+  const std::function<TLoadOutcome(const std::string&)> load = [this](const std::string& file) {
     const Size size = GetReloadSize(CheckedReloadMode, FDontResizeSmall);
-    const bool ok = LoadSvgAtSize(file, size);
+    const TLoadOutcome outcome = LoadFileAtSize(file, size);
     view_->RepaintArrowButtons();
-    return ok;
+    return outcome;
   };
   if (NavigateFolder(FilesList, FileIndex, step, OpenedFileName, folder_, load) == TNavigationResult::ButtonsHidden) {
     view_->HideArrowButtons();

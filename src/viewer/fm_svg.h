@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "render/convert.h"
+#include "viewer/background_work.h"
 #include "settings/settings.h"
 #include "viewer/convert_file.h"
 #include "viewer/key_commands.h"
 #include "viewer/navigation.h"
 #include "viewer/popup_menu.h"
+#include "viewer/preload.h"
 #include "viewer/reload_size.h"
 #include "viewer/viewer_ports.h"
 
@@ -55,6 +57,10 @@ struct TViewerEnvironment {
   bool Is64BitBuild = sizeof(void*) == 8;
   // Empty: the real ConvertSvg.
   TConvertFunction Convert;
+  // Starts a background conversion; empty: the real StartConversion.
+  TStartConversionFunction StartConversion;
+  // The clock the idle time after a load is measured with; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> Now;
   // Writes the colour settings; empty: SaveColorSettings() into "Pictara.ini" beside the plug-in.
   std::function<void()> SaveColorSettings;
   // The plug-in's folder with its trailing separator, where "Background.png" is looked for;
@@ -82,6 +88,12 @@ class TfmSVG {
   bool LoadSvgAtSize(const std::string& FileName, Size size);
   // The size a load in `Item` requests; sets DontResizeSmall for that load.
   Size GetReloadSize(TReloadMode Item, bool& DontResizeSmall) const;
+  // The timer of the viewer's window, with how long the user has given no input: polls the
+  // background conversion and, once the viewer has been idle for a while after a load, prepares
+  // the next neighbour (PreloadNeighbours). Shows nothing: it also runs inside menus and dialogs.
+  void BackgroundTick(uint32_t inputIdleMs);
+  // A background conversion runs now.
+  bool BackgroundRunning() const { return background_ && background_->Running(); }
   // The host shows another file in this viewer, at the size of the checked reload mode. False
   // (never an exception) when it cannot be shown; the viewer then keeps its picture and file name.
   // The folder list is not touched.
@@ -187,6 +199,13 @@ class TfmSVG {
  private:
   TfmSVG() = default;
 
+  // LoadSvg, telling a load the user gave up (Esc) from one that failed.
+  TLoadOutcome LoadFile(const std::string& FileName);
+  TLoadOutcome LoadFileAtSize(const std::string& FileName, Size size);
+  // The raster for a load: a prepared one, the preparation still running waited for, or a
+  // conversion of its own. nullopt: the file is known not to convert (its preparation failed).
+  std::optional<TConvertResult> ConvertForLoad(const std::string& FileName, const std::string& Source);
+
   std::unique_ptr<IViewerView> view_;
   // The windows and the image box of a viewer being built; made while its first conversion runs.
   void BuildWindows();
@@ -207,6 +226,13 @@ class TfmSVG {
   std::function<void()> saveColorSettings_;
   std::string pluginFolder_;
   TFolderSource folder_;
+
+  // Neighbours prepared in the background; absent in a viewer being torn down.
+  std::unique_ptr<TBackgroundWork> background_;
+  TLookAhead lookAhead_;
+  TPreloadDirection preloadDirection_ = TPreloadDirection::Forward;
+  std::function<std::chrono::steady_clock::time_point()> now_ = [] { return std::chrono::steady_clock::now(); };
+  std::chrono::steady_clock::time_point lastLoadEnded_;
 };
 
 // The image box configuration of a new viewer.

@@ -33,6 +33,19 @@ std::vector<std::string> BuildFilesList(const std::string& openedFileName, const
 TNavigationResult NavigateFolder(std::optional<std::vector<std::string>>& FilesList, int32_t& FileIndex,
                                  TNavigationStep step, const std::string& OpenedFileName,
                                  const TFolderSource& source, const std::function<bool(const std::string&)>& load) {
+  return NavigateFolder(FilesList, FileIndex, step, OpenedFileName, source,
+                        std::function<TLoadOutcome(const std::string&)>([&](const std::string& file) {
+                          return load(file) ? TLoadOutcome::Loaded : TLoadOutcome::Failed;
+                        }));
+}
+
+TNavigationResult NavigateFolder(std::optional<std::vector<std::string>>& FilesList, int32_t& FileIndex,
+                                 TNavigationStep step, const std::string& OpenedFileName,
+                                 const TFolderSource& source,
+                                 const std::function<TLoadOutcome(const std::string&)>& load) {
+  // Esc during a step means stop: the list and the position go back to how the press found them.
+  const std::optional<std::vector<std::string>> listBefore = FilesList;
+  const int32_t indexBefore = FileIndex;
   if (!FilesList) {
     FilesList.emplace();  // present from now on, also when the listing fails
     *FilesList = BuildFilesList(OpenedFileName, source);
@@ -57,14 +70,19 @@ TNavigationResult NavigateFolder(std::optional<std::vector<std::string>>& FilesL
       // list, or the dropped file was the last one): indexing would run past the list's ends.
       return TNavigationResult::Unchanged;
     }
-    bool ok = false;
+    TLoadOutcome outcome = TLoadOutcome::Failed;
     try {
-      ok = load(files[static_cast<size_t>(FileIndex)]);
+      outcome = load(files[static_cast<size_t>(FileIndex)]);
     } catch (...) {
       // A file that fails to load is skipped like one that cannot be shown: the walk goes on.
-      ok = false;
+      outcome = TLoadOutcome::Failed;
     }
-    if (ok) return TNavigationResult::Loaded;
+    if (outcome == TLoadOutcome::Loaded) return TNavigationResult::Loaded;
+    if (outcome == TLoadOutcome::Stopped) {
+      FilesList = listBefore;
+      FileIndex = indexBefore;
+      return TNavigationResult::Unchanged;
+    }
     files.erase(files.begin() + FileIndex);
     // Forward: back by one, so the next forward step lands on the entry after the dropped one.
     // Backward: the unchanged index already points past it, the step goes on from there.

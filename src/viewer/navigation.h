@@ -43,6 +43,13 @@ enum class TNavigationResult {
   Unchanged,      // TNavigationStep::None without a current entry: nothing to show again
 };
 
+// How the load of one step ended.
+enum class TLoadOutcome {
+  Loaded,   // the file is shown
+  Failed,   // it cannot be shown: dropped, and the step goes on
+  Stopped,  // the user gave the load up: the step ends where it started
+};
+
 // One press of an arrow button, on the viewer's FilesList and FileIndex.
 //
 // The list is built when absent; if the listing throws, the list is left present but empty and
@@ -52,5 +59,11 @@ enum class TNavigationResult {
 TNavigationResult NavigateFolder(std::optional<std::vector<std::string>>& FilesList, int32_t& FileIndex,
                                  TNavigationStep step, const std::string& OpenedFileName,
                                  const TFolderSource& source, const std::function<bool(const std::string&)>& load);
+// The same with a load that may be given up: a Stopped load puts FilesList and FileIndex back as
+// they were before the press (absent again if the press made the list) and returns Unchanged.
+TNavigationResult NavigateFolder(std::optional<std::vector<std::string>>& FilesList, int32_t& FileIndex,
+                                 TNavigationStep step, const std::string& OpenedFileName,
+                                 const TFolderSource& source,
+                                 const std::function<TLoadOutcome(const std::string&)>& load);
 
 }  // namespace pictara

@@ -23,6 +23,18 @@ namespace pictara {
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"PictaraPanel";
+// The form's timer for its background conversion: often enough that a finished preparation is
+// taken soon, rarely enough to cost nothing while idle.
+constexpr UINT_PTR kBackgroundTimer = 1;
+constexpr UINT kBackgroundTimerMs = 100;
+
+// How long the user has given no input to the desktop.
+uint32_t InputIdleMs() {
+  LASTINPUTINFO last{};
+  last.cbSize = sizeof last;
+  if (!GetLastInputInfo(&last)) return 0;
+  return GetTickCount() - last.dwTime;
+}
 // The arrow buttons never take the focus, so that the keys keep going to the picture.
 constexpr wchar_t kSpeedButtonClass[] = L"PictaraSpeedButton";
 
@@ -110,6 +122,8 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
       SetWindowPos(hwnd_, nullptr, bounds_.left, bounds_.top, bounds_.Width(), bounds_.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
       Relayout();
+      // Background conversions are looked at from here: no thread of ours waits for them.
+      SetTimer(hwnd_, kBackgroundTimer, kBackgroundTimerMs, nullptr);
     } catch (...) {
       // The windows of a half-built form must not outlive the call that failed.
       destroyingItself_ = true;
@@ -611,6 +625,10 @@ LRESULT FormWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM w
     case WM_SETCURSOR:
       if (HandleSetCursor(window, lParam)) return TRUE;
       break;
+    case WM_TIMER:
+      if (wParam != kBackgroundTimer) break;
+      self->Guarded([&] { self->Form().BackgroundTick(InputIdleMs()); });
+      return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

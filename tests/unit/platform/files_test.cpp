@@ -1,6 +1,7 @@
 // File services on Linux, beyond what the conversion tests already use.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,28 @@ TEST_F(FilesTest, EntriesOfFilesAndFolders) {
   EXPECT_TRUE(PathExists(Name("sub")));
   EXPECT_FALSE(DeleteFileName(Name("sub")));
   EXPECT_TRUE(fs::exists(dir_ / "sub"));
+}
+
+// A copy over a file may bring the source's last-write time along: the stamp keeps that time to
+// the nanosecond and the change time apart from it, so the two copies still tell apart.
+TEST_F(FilesTest, StampKeepsBothTimesAtFullPrecision) {
+  const std::string f = Name("drawing.svg");
+  ASSERT_TRUE(WriteFileBytes(f, "<svg/>"));
+  const timespec written{1000000000, 123456789};
+  const timespec times[2] = {written, written};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  const std::optional<TFileStamp> stamp = ReadFileStamp(f);
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->Size, 6);
+  EXPECT_EQ(stamp->LastWriteTime, 1000000000LL * 1000000000LL + 123456789LL);
+  // Setting the times is itself a change, made now, long after that last-write time.
+  EXPECT_GT(stamp->ChangeTime, stamp->LastWriteTime);
+  const timespec oneLater[2] = {written, {1000000000, 123456790}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), oneLater, 0), 0);
+  EXPECT_EQ(ReadFileStamp(f)->LastWriteTime, stamp->LastWriteTime + 1);
+  fs::create_directories(dir_ / "sub.svg");
+  EXPECT_FALSE(ReadFileStamp(Name("sub.svg")).has_value());  // a folder has no content to stamp
+  EXPECT_FALSE(ReadFileStamp(Name("none.svg")).has_value());
 }
 
 TEST_F(FilesTest, ShortNameIsTheNameWhenItFits) {

@@ -2,7 +2,9 @@
 // PATH) and the real portable image box: loading and reloading, the fit toggle, status and caption,
 // keys, mouse, menu and folder navigation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,13 @@ class ViewerCommands : public ::testing::Test {
     TViewerEnvironment env = FakeEnvironment(log, options);
     env.Convert = [this](const TConvertRequest& request) {
       if (duringConvert) std::exchange(duringConvert, nullptr)();
+      if (escapeOn && escapeOn(request.FileName)) {
+        // What the responsive wait gives back when the user pressed Esc.
+        calls.push_back({request.FileName, request.Box, request.DontEnlarge, ""});
+        TConvertResult given;
+        given.Cancelled = true;
+        return given;
+      }
       TConvertResult raster = ConvertSvg(request);
       calls.push_back({request.FileName, request.Box, request.DontEnlarge, raster.Output});
       return raster;
@@ -68,6 +77,8 @@ class ViewerCommands : public ::testing::Test {
   // Runs once, at the next conversion, while the load waits for it (where messages sent to the
   // viewer are answered).
   std::function<void()> duringConvert;
+  // The user presses Esc while the conversion of such a file runs.
+  std::function<bool(const std::string&)> escapeOn;
 };
 
 // ---- Loading -----------------------------------------------------------------------------------
@@ -598,6 +609,181 @@ TEST_F(ViewerCommands, FirstShowDecidesTouchAndAssignsTheGlyphsAtTheScreenDensit
     EXPECT_EQ(ViewOf(*form).gesturesEnabled, touch);
     EXPECT_EQ(ViewOf(*form).glyphSize, 24);
   }
+}
+
+}  // namespace
+}  // namespace pictara
+
+namespace pictara {
+namespace {
+
+// Esc during a step means stop: it is no failure of the file, so nothing is dropped and the step
+// does not go on to the next file.
+TEST_F(Navigation, EscDuringAStepKeepsThePictureTheListAndThePosition) {
+  const std::string a = Put("a.svg", kShapes);
+  const std::string b = Put("b.svg", kSquare);
+  Put("c.svg", kSquare);
+  auto form = Open(a);
+  test::FakeView& view = ViewOf(*form);
+  struct Case {
+    const char* name;
+    bool stepFirst;  // the list exists already (an earlier step) or is made by this press
+  } const kCases[] = {{"first press", false}, {"later press", true}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    if (k.stepFirst) {
+      form->sbtNextClick(TArrowButton::sbtNext);
+      form->sbtNextClick(TArrowButton::sbtPrev);
+    }
+    ASSERT_EQ(form->OpenedFileName, a);
+    const auto listBefore = form->FilesList;
+    const int32_t indexBefore = form->FileIndex;
+    const std::string statusBefore = view.status;
+    calls.clear();
+    escapeOn = [&](const std::string& file) { return file == b; };
+    form->sbtNextClick(TArrowButton::sbtNext);
+    escapeOn = nullptr;
+    ASSERT_EQ(calls.size(), 1u) << "no second conversion after Esc";
+    EXPECT_EQ(calls[0].file, b);
+    EXPECT_EQ(form->OpenedFileName, a);
+    EXPECT_EQ(form->ImageBox()->GetPicture().Width(), 320);
+    EXPECT_EQ(form->FilesList, listBefore);
+    EXPECT_EQ(form->FileIndex, indexBefore);
+    EXPECT_EQ(view.status, statusBefore);
+    // The file stopped is still there for the next press.
+    form->sbtNextClick(TArrowButton::sbtNext);
+    EXPECT_EQ(form->OpenedFileName, b);
+    form->sbtNextClick(TArrowButton::sbtPrev);
+    form->FilesList.reset();  // the next row starts from a list made by its own press
+    form->FileIndex = 0;
+  }
+}
+
+// Neighbours prepared in the background with the real converter, started the way the viewer's
+// timer starts them.
+class Preload : public Navigation {
+ protected:
+  void SetUp() override {
+    Navigation::SetUp();
+    Settings().PreloadNeighbours = true;
+  }
+  TViewerEnvironment PreloadEnvironment() {
+    TViewerEnvironment env = Environment();
+    env.StartConversion = [this](const TConvertRequest& request) {
+      starts.push_back(request.FileName);
+      EXPECT_EQ(request.Priority, TProcessPriority::BelowNormal);
+      return StartConversion(request, Settings(), SystemConvertServices());
+    };
+    env.Now = [this] { return now; };
+    return env;
+  }
+  std::unique_ptr<TfmSVG> OpenPreloading(const std::string& file) {
+    uintptr_t handle = 0;
+    auto form = TfmSVG::CreateParented(PreloadEnvironment(), file, handle, false);
+    EXPECT_NE(handle, 0u) << file;
+    return form;
+  }
+  // The user leaves the viewer alone until both neighbours are prepared: ticks, each a look at
+  // the converter, until nothing runs and nothing more is started.
+  void IdleUntilPrepared(TfmSVG& form) {
+    now += std::chrono::seconds(1);
+    for (;;) {
+      const size_t before = starts.size();
+      form.BackgroundTick(UINT32_MAX);
+      if (!form.BackgroundRunning() && starts.size() == before) return;
+      ::usleep(1000);  // between two looks at the converter, as the timer would
+    }
+  }
+  std::vector<std::string> starts;
+  std::chrono::steady_clock::time_point now{};
+};
+
+TEST_F(Preload, IdleThenSpaceShowsThePreparedFileWithoutConvertingIt) {
+  const std::string a = Put("a.svg", kShapes);
+  const std::string b = Put("b.svg", kSquare);
+  const std::string c = Put("c.svg", kWide);
+  auto form = OpenPreloading(b);
+  test::FakeView& view = ViewOf(*form);
+  // Without idle time nothing starts.
+  form->BackgroundTick(0);
+  now += std::chrono::seconds(1);
+  form->BackgroundTick(10);
+  EXPECT_TRUE(starts.empty());
+  IdleUntilPrepared(*form);
+  EXPECT_EQ(starts, (std::vector<std::string>{c, a})) << "forward first, then back";
+  EXPECT_FALSE(form->FilesList) << "the folder list stays absent until the first step";
+  calls.clear();
+  uint16_t key = ' ';
+  form->FormKeyDown(key, ssNone);
+  EXPECT_TRUE(calls.empty()) << "shown from its preparation";
+  EXPECT_EQ(form->OpenedFileName, c);
+  EXPECT_EQ(form->ImageWidthFromFile, 2000);
+  EXPECT_NE(view.status.find("[3/3]  -  c.svg"), std::string::npos) << view.status;
+  // From c.svg forward wraps to a.svg, prepared already as b.svg's other neighbour: kept, so only
+  // b.svg is prepared now.
+  starts.clear();
+  IdleUntilPrepared(*form);
+  EXPECT_EQ(starts, (std::vector<std::string>{b}));
+}
+
+TEST_F(Preload, AFileChangedAfterItsPreparationIsConvertedAfresh) {
+  Put("a.svg", kShapes);
+  const std::string b = Put("b.svg", kShapes);
+  const std::string c = Put("c.svg", kShapes);
+  auto form = OpenPreloading(b);
+  IdleUntilPrepared(*form);
+  ASSERT_EQ(starts.front(), c);
+  // The same name, another drawing, copied over it with the old last-write time kept.
+  const auto written = fs::last_write_time(c);
+  fs::copy_file(kSquare, c, fs::copy_options::overwrite_existing);
+  fs::last_write_time(c, written);
+  calls.clear();
+  form->sbtNextClick(TArrowButton::sbtNext);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, c);
+  EXPECT_EQ(form->ImageWidthFromFile, 100) << "the new content";
+}
+
+TEST_F(Preload, ABrokenNeighbourFailsWithoutASecondConversion) {
+  const std::string a = Put("a.svg", kShapes);
+  Put("b.svg", kBroken);
+  const std::string c = Put("c.svg", kSquare);
+  Put("d.svg", kSquare);
+  auto form = OpenPreloading(a);
+  IdleUntilPrepared(*form);
+  calls.clear();
+  form->sbtNextClick(TArrowButton::sbtNext);
+  // b.svg failed in the background: dropped at once, and the step goes on to c.svg.
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, c);
+  EXPECT_EQ(form->OpenedFileName, c);
+  ASSERT_TRUE(form->FilesList);
+  EXPECT_EQ(form->FilesList->size(), 3u);
+}
+
+TEST_F(Preload, ClosingOrReloadingLeavesNoConverterOutput) {
+  const std::string a = Put("a.svg", kShapes);
+  Put("b.svg", kWide);
+  Put("c.svg", kWide);
+  const fs::path temp = folder / "temp";
+  fs::create_directories(temp);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const auto outputs = [&] { return std::distance(fs::directory_iterator(temp), fs::directory_iterator()); };
+  {
+    auto form = OpenPreloading(a);
+    IdleUntilPrepared(*form);
+    EXPECT_EQ(outputs(), 2) << "one raster per direction";
+    form->ReloadItemClick(TReloadMode::WindowSize);
+    EXPECT_EQ(outputs(), 0) << "a reload at another size discards them";
+    now += std::chrono::seconds(1);
+    form->BackgroundTick(UINT32_MAX);
+    EXPECT_TRUE(form->BackgroundRunning());
+  }
+  EXPECT_EQ(outputs(), 0) << "closed while a preparation ran";
+  if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
+  else ::unsetenv("TMPDIR");
 }
 
 }  // namespace

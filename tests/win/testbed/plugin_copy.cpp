@@ -55,6 +55,17 @@ void RemoveTree(const std::wstring& folder) {
   std::filesystem::remove_all(std::filesystem::path(folder), ec);
 }
 
+std::string QuietIni(const std::string& iniText) {
+  if (iniText.find("PreloadNeighbours") != std::string::npos) return iniText;
+  const size_t section = iniText.find("[Setup]");
+  if (section == std::string::npos) return iniText;
+  const size_t lineEnd = iniText.find('\n', section);
+  std::string quiet = iniText;
+  if (lineEnd == std::string::npos) return quiet + "\r\nPreloadNeighbours=0\r\n";
+  quiet.insert(lineEnd + 1, "PreloadNeighbours=0\r\n");
+  return quiet;
+}
+
 PluginCopy::PluginCopy(const std::string& iniText) : folder_(NewTempFolder(L"pictara-plugin-")) {
   std::wstring source = DefaultPluginPath();
   CopyFileW(source.c_str(), PluginPath().c_str(), FALSE);
@@ -68,8 +79,9 @@ std::wstring PluginCopy::PluginPath() const {
 }
 
 void PluginCopy::WriteFile(const std::wstring& name, const std::string& bytes) const {
+  const std::string text = name == L"Pictara.ini" ? QuietIni(bytes) : bytes;
   std::ofstream out(std::filesystem::path(folder_ + name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace pictara::testbed

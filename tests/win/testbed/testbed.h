@@ -16,6 +16,10 @@
 // plug-in and the Pictara.ini they write; Plugin(copy.PluginPath()) loads that copy (its own
 // settings, read when it is loaded). Fixture files: FixturePath("topic/file.svg").
 //
+// No viewer of a test converts neighbouring files in the background unless the test asks for it:
+// the Pictara.ini beside the tests' plug-in and every Pictara.ini a PluginCopy writes say
+// "PreloadNeighbours=0", unless the text sets that key itself (QuietIni).
+//
 // Keys the viewer forwards to the host: lister.PostedKeys() after PumpMessages (or after a modal
 // loop: the recording is done by a message hook, not by PumpMessages). Message boxes: keep a
 // MessageBoxWatcher alive; each box is recorded and answered with OK.
@@ -287,10 +291,14 @@ class TempFolder {
   std::wstring path_;
 };
 
+// The settings text with "PreloadNeighbours=0" at the top of its [Setup] section, unless it names
+// that key already; a text without that section stays as it is.
+std::string QuietIni(const std::string& iniText);
+
 class PluginCopy {
  public:
   // Copies the plug-in beside the running program into a fresh temporary folder; iniText (UTF-8,
-  // written as is) becomes its Pictara.ini unless empty.
+  // written as is, after QuietIni) becomes its Pictara.ini unless empty.
   explicit PluginCopy(const std::string& iniText = "");
   ~PluginCopy();  // removes the folder; unload the plug-in first
   PluginCopy(const PluginCopy&) = delete;
@@ -298,7 +306,7 @@ class PluginCopy {
 
   const std::wstring& Folder() const { return folder_; }  // with trailing backslash
   std::wstring PluginPath() const;
-  // Writes (or replaces) a file in the folder.
+  // Writes (or replaces) a file in the folder; "Pictara.ini" goes through QuietIni.
   void WriteFile(const std::wstring& name, const std::string& bytes) const;
 
  private:

@@ -1,0 +1,241 @@
+// Neighbours prepared in the background: the viewer converts the files a step would show while
+// the user looks, and shows them at once when stepped onto. Every wait here is for an event (a
+// converter gone, files written, a trace line), never for a time.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <string>
+
+#include "converters/slow_converter.h"
+#include "testbed/testbed.h"
+
+namespace pictara::testing_support {
+namespace {
+
+namespace tb = pictara::testbed;
+
+// Pumps this thread's messages (the viewer's timer runs among them) until `done`; false when it
+// never came (a hang guard, not a time the test depends on).
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    tb::PumpMessages(20);
+  }
+  return done();
+}
+
+// A fresh folder of three drawings: a.svg, b.svg (100 x 100), c.svg.
+std::wstring ThreeDrawings() {
+  const std::wstring folder = tb::NewTempFolder(L"pictara-preload-");
+  for (const auto& [name, fixture] : {std::pair{L"a.svg", "viewer/shapes.svg"}, std::pair{L"b.svg", "viewer/square100.svg"},
+                                      std::pair{L"c.svg", "viewer/shapes.svg"}})
+    CopyFileW(tb::FixturePath(fixture).c_str(), (folder + name).c_str(), FALSE);
+  return folder;
+}
+
+// The slow converter as renderer: it holds the preparation of c.svg for as long as the test wants.
+class Preload : public SlowConverterTest {
+ protected:
+  void SetUp() override {
+    SlowConverterTest::SetUp();
+    drawings_ = ThreeDrawings();
+    copy_ = std::make_unique<tb::PluginCopy>(SlowIni(true, "PreloadNeighbours=1\r\n"));
+    plugin_ = std::make_unique<tb::Plugin>(copy_->PluginPath());
+  }
+  void TearDown() override {
+    plugin_.reset();
+    copy_.reset();
+    tb::RemoveTree(drawings_);
+    SlowConverterTest::TearDown();
+  }
+  // Shows b.svg, then lets the viewer sit idle until the preparation of c.svg runs and has written
+  // its first bytes; the converter waits for "go" from then on.
+  std::unique_ptr<tb::ShownViewer> ShowAndHoldThePreparation() {
+    EXPECT_TRUE(plugin_->Loaded()) << plugin_->Problem();
+    EXPECT_TRUE(WriteFileBytes(go_, ""));
+    auto shown = std::make_unique<tb::ShownViewer>(*plugin_, drawings_ + L"b.svg");
+    EXPECT_TRUE(*shown);
+    EXPECT_TRUE(WaitUntilGone(exe_.c_str()));
+    EXPECT_TRUE(DeleteFileName(go_));
+    EXPECT_TRUE(PumpUntil([&] { return ProcessRunning(exe_.c_str()) && OutputsOfOurs() > 0; }));
+    return shown;
+  }
+  std::wstring drawings_;
+  std::unique_ptr<tb::PluginCopy> copy_;
+  std::unique_ptr<tb::Plugin> plugin_;
+};
+
+// The slow converter holds the preparation of c.svg for as long as the test wants.
+TEST_F(Preload, CloseDuringAPreparationLeavesNoConverterAndNoFile) {
+  auto shown = ShowAndHoldThePreparation();
+  ASSERT_FALSE(HasFailure());
+  shown->Close();
+  EXPECT_TRUE(WaitUntilGone(exe_.c_str()));
+  EXPECT_EQ(OutputsOfOurs(), 0);
+}
+
+// Esc while a step waits for the preparation of its file: the step stops, the picture and the
+// position stay, and the file is still there for the next step.
+TEST_F(Preload, EscWhileWaitingForARunningPreparationStopsTheStep) {
+  auto held = ShowAndHoldThePreparation();
+  ASSERT_FALSE(HasFailure());
+  tb::ShownViewer& shown = *held;
+  const std::wstring caption = shown.Lister().Caption();
+  ASSERT_NE(caption.find(L"b.svg"), std::wstring::npos) << tb::Narrow(caption);
+
+  // Queued before the step: the step's wait is the first to look at the queue.
+  PostMessageW(shown.Box(), WM_KEYDOWN, VK_ESCAPE, 0);
+  tb::PressKey(shown.Box(), VK_SPACE);
+  EXPECT_EQ(shown.Lister().Caption(), caption) << "the picture shown before stays";
+  EXPECT_TRUE(WaitUntilGone(exe_.c_str())) << "the preparation given up is ended";
+  EXPECT_EQ(OutputsOfOurs(), 0);
+
+  // Not dropped: the next Space shows it.
+  ASSERT_TRUE(WriteFileBytes(go_, ""));
+  tb::PressKey(shown.Box(), VK_SPACE);
+  EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
+}
+
+// With the real converter: once the viewer sat idle, Space shows the next file from its
+// preparation (the load's trace says so), and closing leaves nothing on either side of the bridge.
+class PreloadReal : public ::testing::Test {
+ protected:
+  void SetUp() override { drawings_ = ThreeDrawings(); }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
+    tb::RemoveTree(drawings_);
+  }
+  bool NoConverterOfOurs() const { return tb::LinuxProcessesMentioning(tb::UnixPathOf(drawings_)).empty(); }
+  // Pumps until `rasters` prepared files lie in the temporary folder and no converter of this
+  // test's drawings runs.
+  bool Prepared(const tb::PrivateTemp& temp, size_t rasters) const {
+    return PumpUntil([&] { return tb::OurTemporaryFiles(temp.Path()).size() == rasters && NoConverterOfOurs(); });
+  }
+  std::wstring drawings_;
+};
+
+TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  const std::wstring trace = temp.Path() + L"trace.txt";
+  {
+    tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+    ASSERT_TRUE(shown);
+    // Both neighbours prepared: two rasters waiting, no converter of ours running.
+    ASSERT_TRUE(Prepared(temp, 2u));
+    SetEnvironmentVariableW(L"PICTARA_TRACE", trace.c_str());
+    tb::PressKey(shown.Box(), VK_SPACE);
+    SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
+    EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
+    const std::string traced = tb::ReadFileBytes(trace);
+    EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+    // The prepared raster was the load's: decoded and deleted; a.svg's waits for the next step.
+    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u);
+    // Start the next preparation (b.svg, back) and close while it may run.
+    tb::PumpMessages(0);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return NoConverterOfOurs(); }));
+  EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
+}
+
+// The trace of what `step` loads.
+std::string TracedLoad(const tb::PrivateTemp& temp, const std::function<void()>& step) {
+  const std::wstring trace = temp.Path() + L"trace.txt";
+  DeleteFileW(trace.c_str());
+  SetEnvironmentVariableW(L"PICTARA_TRACE", trace.c_str());
+  step();
+  SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
+  return tb::ReadFileBytes(trace);
+}
+
+// A copy over the prepared file keeps the source's last-write time; its change time tells.
+TEST_F(PreloadReal, AFileCopiedOverAfterItsPreparationShowsItsNewContent) {
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 2u));
+  ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
+  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_SPACE); });
+  EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos);
+  EXPECT_EQ(traced.find("taken from its preparation"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
+  EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u) << "the stale raster is deleted";
+}
+
+// The host's own next file: a prepared one is used when the names match; another one is simply
+// converted.
+TEST_F(PreloadReal, TheHostsNextFileUsesAPreparationWhenTheNamesMatch) {
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 2u));
+  const std::wstring prepared = drawings_ + L"a.svg";
+  std::string traced = TracedLoad(temp, [&] {
+    EXPECT_EQ(plugin.ListLoadNextW(shown.Lister().Handle(), shown.Viewer(), prepared.c_str(), 0), 0) << "shown";
+  });
+  EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+  const std::wstring other = tb::FixturePath("viewer/square100.svg");
+  traced = TracedLoad(temp, [&] {
+    EXPECT_EQ(plugin.ListLoadNextW(shown.Lister().Handle(), shown.Viewer(), other.c_str(), 0), 0) << "shown";
+  });
+  EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
+  shown.Close();
+  EXPECT_TRUE(PumpUntil([&] { return NoConverterOfOurs(); }));
+  EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
+}
+
+// Two files: a step either way reaches the other one, prepared once.
+TEST_F(PreloadReal, InAFolderOfTwoBothDirectionsShareOnePreparation) {
+  tb::RemoveTree(drawings_);
+  drawings_ = tb::NewTempFolder(L"pictara-preload-two-");
+  CopyFileW(tb::FixturePath("viewer/shapes.svg").c_str(), (drawings_ + L"a.svg").c_str(), FALSE);
+  CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"b.svg").c_str(), FALSE);
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"a.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 1u));
+  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_BACK); });
+  EXPECT_NE(shown.Lister().Caption().find(L"b.svg"), std::wstring::npos);
+  EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+}
+
+// A broken drawing next to the shown one: its preparation fails, and the step drops it without
+// running the converter on it again.
+TEST_F(PreloadReal, ABrokenNeighbourIsDroppedWithoutASecondConversion) {
+  ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/broken.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
+  CopyFileW(tb::FixturePath("viewer/shapes.svg").c_str(), (drawings_ + L"d.svg").c_str(), FALSE);
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Prepared(temp, 1u));  // a.svg's; c.svg's failed
+  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_SPACE); });
+  EXPECT_NE(shown.Lister().Caption().find(L"d.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
+  // Two loads in the trace: c.svg failing without a converter of its own (at most the end of its
+  // preparation waited for), d.svg converted: one converter started in all.
+  size_t starts = 0;
+  for (size_t at = traced.find("process start"); at != std::string::npos; at = traced.find("process start", at + 1))
+    ++starts;
+  EXPECT_EQ(starts, 1u) << traced;
+  EXPECT_NE(traced.find("load " + tb::Narrow(drawings_) + "c.svg"), std::string::npos) << traced;
+}
+
+}  // namespace
+}  // namespace pictara::testing_support
