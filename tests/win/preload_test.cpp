@@ -104,23 +104,39 @@ TEST_F(Preload, EscWhileWaitingForARunningPreparationStopsTheStep) {
 // preparation (the load's trace says so), and closing leaves nothing on either side of the bridge.
 class PreloadReal : public ::testing::Test {
  protected:
-  void SetUp() override { drawings_ = ThreeDrawings(); }
+  // The real converter's bridge under a name of this test's own, so that its Windows process is
+  // told apart from other programs' converters: a preparation runs from the moment that process
+  // is created (its output file is named then), before the Linux converter behind it shows.
+  void SetUp() override {
+    drawings_ = ThreeDrawings();
+    exe_ = L"own-" + std::to_wstring(GetCurrentProcessId()) + L"-rsvg-convert.exe";
+    ASSERT_TRUE(CopyFileW((tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe").c_str(), (converters_.Path() + exe_).c_str(),
+                          FALSE));
+  }
   void TearDown() override {
     SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
     tb::RemoveTree(drawings_);
   }
-  bool NoConverterOfOurs() const { return tb::LinuxProcessesMentioning(tb::UnixPathOf(drawings_)).empty(); }
+  // Settings with this test's converter and preparing on.
+  std::string Ini() const {
+    return "[Setup]\r\nRSVGPath=" + tb::Narrow(converters_.Path() + exe_) + "\r\nPreloadNeighbours=1\r\n";
+  }
+  bool NoConverterOfOurs() const {
+    return tb::ProcessesNamed(exe_).empty() && tb::LinuxProcessesMentioning(tb::UnixPathOf(drawings_)).empty();
+  }
   // Pumps until `rasters` prepared files lie in the temporary folder and no converter of this
-  // test's drawings runs.
+  // test runs (on either side of the bridge).
   bool Prepared(const tb::PrivateTemp& temp, size_t rasters) const {
     return PumpUntil([&] { return tb::OurTemporaryFiles(temp.Path()).size() == rasters && NoConverterOfOurs(); });
   }
   std::wstring drawings_;
+  tb::TempFolder converters_;
+  std::wstring exe_;
 };
 
 TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
   tb::PrivateTemp temp;
-  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::PluginCopy copy(Ini());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   const std::wstring trace = temp.Path() + L"trace.txt";
@@ -157,7 +173,7 @@ std::string TracedLoad(const tb::PrivateTemp& temp, const std::function<void()>&
 // A copy over the prepared file keeps the source's last-write time; its change time tells.
 TEST_F(PreloadReal, AFileCopiedOverAfterItsPreparationShowsItsNewContent) {
   tb::PrivateTemp temp;
-  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::PluginCopy copy(Ini());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
@@ -175,7 +191,7 @@ TEST_F(PreloadReal, AFileCopiedOverAfterItsPreparationShowsItsNewContent) {
 // converted.
 TEST_F(PreloadReal, TheHostsNextFileUsesAPreparationWhenTheNamesMatch) {
   tb::PrivateTemp temp;
-  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::PluginCopy copy(Ini());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
@@ -203,7 +219,7 @@ TEST_F(PreloadReal, InAFolderOfTwoBothDirectionsShareOnePreparation) {
   CopyFileW(tb::FixturePath("viewer/shapes.svg").c_str(), (drawings_ + L"a.svg").c_str(), FALSE);
   CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"b.svg").c_str(), FALSE);
   tb::PrivateTemp temp;
-  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::PluginCopy copy(Ini());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"a.svg");
@@ -220,7 +236,7 @@ TEST_F(PreloadReal, ABrokenNeighbourIsDroppedWithoutASecondConversion) {
   ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/broken.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
   CopyFileW(tb::FixturePath("viewer/shapes.svg").c_str(), (drawings_ + L"d.svg").c_str(), FALSE);
   tb::PrivateTemp temp;
-  tb::PluginCopy copy(tb::IniWithConverter("PreloadNeighbours=1\r\n"));
+  tb::PluginCopy copy(Ini());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");

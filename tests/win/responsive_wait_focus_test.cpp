@@ -118,7 +118,7 @@ TEST_F(SlowConversion, EscDuringNavigationKeepsThePicture) {
   HWND viewer = plugin.ListLoadW(lister.Handle(), kSvg.c_str(), 0);
   ASSERT_NE(viewer, nullptr);
   lister.SetViewer(viewer);
-  tb::PumpMessages(100);
+  tb::PumpMessages();
   const std::wstring caption = lister.Caption();
   ASSERT_TRUE(WaitUntilGone(exe_.c_str()));
   ASSERT_TRUE(DeleteFileName(go_));
