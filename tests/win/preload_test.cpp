@@ -151,8 +151,11 @@ TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
     EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
     const std::string traced = tb::ReadFileBytes(trace);
     EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
-    // The prepared raster was the load's: decoded and deleted; a.svg's waits for the next step.
-    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u);
+    // The prepared raster was the load's: decoded and deleted. What is left is at most a.svg's,
+    // which waits for the next step. (At most: the wait above counts files and converters, which
+    // cannot tell "a.svg prepared" from "a.svg not started yet beside an output still being swept";
+    // keeping a neighbour's result across a step is held exactly by the native tests.)
+    EXPECT_LE(tb::OurTemporaryFiles(temp.Path()).size(), 1u);
     // Start the next preparation (b.svg, back) and close while it may run.
     tb::PumpMessages(0);
   }
