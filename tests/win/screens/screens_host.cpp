@@ -104,7 +104,7 @@ void DialogShots(const std::wstring& folder, const std::wstring& file) {
   }
   {
     tb::ShownViewer viewer(plugin, file);
-    tb::PumpMessages(500);
+    tb::PumpMessages();
     // The size dialog names the target file: a fixed name, so that both runs show the same text.
     const std::wstring target = L"C:\\windows\\temp\\screens-drawing.png";
     const bool done = tb::Drive([&] { RightClick(viewer.Viewer()); },
@@ -134,7 +134,7 @@ void DialogShots(const std::wstring& folder, const std::wstring& file) {
   }
   {
     tb::ShownViewer viewer(plugin, file);
-    tb::PumpMessages(500);
+    tb::PumpMessages();
     const bool done = tb::Drive([&] { RightClick(viewer.Viewer()); },
                             {tb::ChooseMenuCommand(pictara::mcSource), [&] {
                                // Once its own loop runs, the window has finished opening.
