@@ -98,6 +98,8 @@ void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
   EXPECT_EQ(unanswered, 0);
   ASSERT_NE(viewer, nullptr);
   plugin.ListCloseWindow(viewer);
+  if (getenv("BENCH_VERBOSE"))
+    for (double a : after) std::printf("  answer after the converter was let go: %.2f ms\n", a);
   std::printf("%s: messages sent from another thread: while the converter ran %zu, answer median %.2f ms, worst "
               "%.2f ms; from its exit to the painted viewer %zu, worst %.2f ms (goal: within 50 ms)\n",
               what, waiting.size(), Median(waiting), Worst(waiting), after.size(), Worst(after));

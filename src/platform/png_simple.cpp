@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/answer_callers.h"
 #include "platform/load_trace.h"
 #include "platform/png_chunks.h"
 
@@ -260,7 +261,9 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
   if (inflated != LIBDEFLATE_SUCCESS) return SimplePngResult::Damaged;
 
   uint8_t* const base = result.pixels.data();
+  TCallerAnswering answering;
   for (uint32_t y = 0; y < height; ++y) {
+    answering.Tick();
     const uint8_t* src = base + static_cast<size_t>(y) * (stride + 1);
     uint8_t* dst = base + static_cast<size_t>(y) * stride;
     const uint8_t filter = src[0];
