@@ -1,5 +1,5 @@
 // Decoding the converters' PNG pictures: our direct decoder against libpng (its simplified API, to
-// 8-bit RGBA) on the same files, then Pillow (bench/pillow_decode.py) on them too, processor times
+// 8-bit RGB or RGBA as the file has it) on the same files, then Pillow (bench/pillow_decode.py) on them too, processor times
 // side by side. The files are made at start by rsvg-convert from the test drawings, as the plug-in
 // gets them.
 #include <benchmark/benchmark.h>
@@ -73,7 +73,8 @@ void BM_Libpng(benchmark::State& state) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) state.SkipWithError(image.message);
-    image.format = PNG_FORMAT_RGBA;
+    // The file's own layout, as ours keeps it: RGB stays RGB, no alpha is added.
+    image.format = (image.format & PNG_FORMAT_FLAG_ALPHA) ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     pixels.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) state.SkipWithError(image.message);
     benchmark::DoNotOptimize(pixels.data());
