@@ -107,7 +107,14 @@ void CloseViewerQt(uintptr_t handle) noexcept {
     OpenViewers().erase(it);
     // A load still running shows nothing more and fails; the widget goes out of sight at once.
     form->DeferClose();
+    MarkViewerClosedQt(widget);
     widget->hide();
+    // Freed now when nothing of it is on the stack: a host on its way out runs no event loop
+    // again, and the viewer's prepared rasters go with it.
+    if (!form->Loading() && !ViewerBusyQt(*form)) {
+      delete form;
+      return;
+    }
     ClosingViewers().push_back(form);
     ScheduleReap(0);
   } catch (...) {

@@ -18,8 +18,9 @@ uintptr_t CreateViewerQt(QWidget* parent, const std::string& FileName) noexcept;
 // host then closes the viewer and loads afresh).
 bool LoadNextIntoViewerQt(uintptr_t handle, const std::string& FileName) noexcept;
 
-// The host is done with the viewer: its widget is hidden now and the viewer freed as soon as no
-// load, command or handler of it is running (the host may call this from inside one).
+// The host is done with the viewer: its widget is hidden, and the viewer freed at once, or, while
+// a load, command or handler of it is running (the host may call this from inside one), as soon as
+// that has returned.
 void CloseViewerQt(uintptr_t handle) noexcept;
 
 // Viewers the host holds, and viewers closed but not freed yet.

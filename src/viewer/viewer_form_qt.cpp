@@ -167,6 +167,8 @@ class TViewerFormWidget final : public QWidget {
   ~TViewerFormWidget() override;
   TQtViewerView* View() { return view_; }
   void Detach() { view_ = nullptr; }
+  // The host has closed the viewer: a load still waiting for its converter gives up.
+  bool closed = false;
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -555,13 +557,13 @@ void TArrowButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
 // under the wait), except Esc in the viewer's own window, which gives the load up.
 class TQtResponsiveWait final : public QObject, public IResponsiveWait {
  public:
-  explicit TQtResponsiveWait(QWidget* form) : form_(form) { qApp->installEventFilter(this); }
+  explicit TQtResponsiveWait(TViewerFormWidget* form) : form_(form) { qApp->installEventFilter(this); }
   ~TQtResponsiveWait() override { qApp->removeEventFilter(this); }
 
   bool Pump() override {
     QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kResponsivePumpMs));
     // Closed under the wait: nobody is left to show the result.
-    return cancelled_ || !form_;
+    return cancelled_ || !form_ || form_->closed;
   }
 
  protected:
@@ -594,12 +596,12 @@ class TQtResponsiveWait final : public QObject, public IResponsiveWait {
   }
 
  private:
-  QPointer<QWidget> form_;
+  QPointer<TViewerFormWidget> form_;
   bool cancelled_ = false;
 };
 
 std::unique_ptr<IResponsiveWait> StartQtResponsiveWait(uintptr_t window) {
-  QWidget* form = ViewerWidgetOf(window);
+  auto* form = static_cast<TViewerFormWidget*>(ViewerWidgetOf(window));
   if (!form || !qApp) return nullptr;
   return std::make_unique<TQtResponsiveWait>(form);
 }
@@ -647,6 +649,10 @@ QWidget* ViewerWidgetOf(uintptr_t handle) {
 bool InHostMainWindow(const QWidget* widget) {
   const QWidget* window = widget ? widget->window() : nullptr;
   return window && IsHostMainWindowCaption(window->windowTitle().toStdString());
+}
+
+void MarkViewerClosedQt(QWidget* widget) {
+  if (QWidget* form = ViewerWidgetOf(reinterpret_cast<uintptr_t>(widget))) static_cast<TViewerFormWidget*>(form)->closed = true;
 }
 
 bool ViewerBusyQt(TfmSVG& form) { return static_cast<TQtViewerView&>(form.View()).Busy(); }

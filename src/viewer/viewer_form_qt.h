@@ -33,6 +33,9 @@ bool InHostMainWindow(const QWidget* widget);
 // viewer must not be freed until it has returned.
 bool ViewerBusyQt(TfmSVG& form);
 
+// The host has closed the viewer of this form widget: a load waiting for its converter gives up.
+void MarkViewerClosedQt(QWidget* widget);
+
 // The responsive wait of loads (platform/responsive_wait.h) in Qt's terms; installed once.
 void InstallQtResponsiveWait();
 
