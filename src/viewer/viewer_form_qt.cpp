@@ -203,9 +203,18 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
   TQtViewerView(TfmSVG& form, QWidget* parent) : form_(form), parent_(parent) {}
 
   ~TQtViewerView() override {
+    // The widgets go later (the host may be inside one of their handlers); until then nothing of
+    // them may reach this object: no timer, no callback, no paint (a hidden widget gets none).
+    delete backgroundTimer_;
+    if (box_) {
+      box_->OnKeyPreview = nullptr;
+      box_->KeepsKey = nullptr;
+      box_->OnError = nullptr;
+      box_->Box().OnOptionsChange = nullptr;
+      box_->Box().OnMouseDown = nullptr;
+    }
     if (form_widget_) {
       form_widget_->Detach();
-      // Inside a handler of one of its own widgets the form may still be on the stack.
       form_widget_->hide();
       form_widget_->deleteLater();
     }
@@ -239,11 +248,11 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
     form_widget_->setGeometry(ToQRect(bounds_));
     Relayout();
     // Background conversions are looked at from here: no thread of ours waits for them.
-    auto* timer = new QTimer(form_widget_);
-    QObject::connect(timer, &QTimer::timeout, form_widget_, [this] {
+    backgroundTimer_ = new QTimer(form_widget_);
+    QObject::connect(backgroundTimer_, &QTimer::timeout, form_widget_, [this] {
       Guarded([&] { form_.BackgroundTick(TInputClock::Instance().IdleMs()); });
     });
-    timer->start(kBackgroundTimerMs);
+    backgroundTimer_->start(kBackgroundTimerMs);
   }
 
   void ApplyDarkMode(const TBottomBarLook& look) override {
@@ -488,6 +497,7 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
   QPointer<QWidget> buttons_;
   QPointer<TArrowButtonWidget> prev_, next_;
   QPointer<imagebox::ZoomImageBoxWidget> box_;
+  QPointer<QTimer> backgroundTimer_;
   imagebox::TZoomImageBox orphanBox_;  // answers Box() once the widgets are gone
   Picture noPicture_;
   TBottomBarLook look_;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include "imagebox/zoom_image_box_qt.h"
 #include "platform/files.h"
 #include "settings/settings.h"
+#include "viewer/form_layout.h"
 #include "viewer/viewer_form_qt.h"
 
 namespace pictara {
@@ -143,6 +145,54 @@ TEST_F(QtViewerTest, ALoadShowsThePicturesPixelsCentredAndABigOneFitted) {
   EXPECT_EQ(bounds.Width(), box->width());
   EXPECT_LT(form_->ImageBox()->Box().ImageScale(), 100);
   EXPECT_EQ(ConverterCalls().size(), 2u) << "every picture came through the converter set in the settings";
+}
+
+TEST_F(QtViewerTest, TheBottomBarShowsTheStatusAndItsArrowButtonGoesToTheNextDrawing) {
+  QWidget* form = Create(File("a-square.svg"));
+  ASSERT_NE(form, nullptr);
+  // The status text is the bar's accessible name as well, for screen readers.
+  QWidget* bar = nullptr;
+  for (QWidget* child : form->findChildren<QWidget*>())
+    if (child->accessibleName().contains("a-square.svg")) bar = child;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->accessibleName().startsWith("100 x 100 x ")) << bar->accessibleName().toStdString();
+
+  // The next button, where the layout for this screen puts it.
+  const TFormLayout layout = ScaledFormLayout(form->logicalDpiY());
+  const QPoint next(layout.BarPaddingLeft + layout.NextLeft + layout.ButtonWidth / 2, form->height() - layout.BarHeight / 2);
+  QWidget* button = form->childAt(next);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << "the keys stay with the picture";
+  const QPoint inside = button->mapFrom(form, next);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &press);
+  EXPECT_EQ(form_->OpenedFileName, File("a-square.svg")) << "a click is a press and a release";
+  QApplication::sendEvent(button, &release);
+  EXPECT_EQ(form_->OpenedFileName, File("b-shapes.svg"));
+  EXPECT_TRUE(bar->accessibleName().contains("b-shapes.svg"));
+}
+
+TEST_F(QtViewerTest, TheAppearanceFollowsTheHostsWindowColour) {
+  struct Case {
+    const char* name;
+    QColor window;
+    bool dark;
+    QRgb box;
+  } const kCases[] = {
+      {"light palette", QColor(239, 239, 239), false, 0xFFFFFF},
+      {"dark palette", QColor(49, 54, 59), true, 0x202020},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QPalette palette = parent_->palette();
+    palette.setColor(QPalette::Window, c.window);
+    parent_->setPalette(palette);
+    QWidget* form = Create(File("a-square.svg"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form_->IsDarkMode, c.dark);
+    EXPECT_EQ(PixelAt(form, 3, 3), c.box) << "the box around the picture";
+  }
 }
 
 TEST_F(QtViewerTest, TheBoxFollowsTheSizeTheHostGivesAndTheScaleFollowsTheFit) {
