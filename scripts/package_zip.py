@@ -63,13 +63,19 @@ def entries(version, build64, build32):
     }
 
 
-def write_zip(path, files):
+def write_zip(path, files, unix=False):
+    """Windows attributes (as Windows tools write them: the archive bit, nothing else), or Unix
+    modes that unzip keeps (the library executable)."""
     with zipfile.ZipFile(path, "w") as archive:
         for name in sorted(files):
             info = zipfile.ZipInfo(name, date_time=STAMP)
             info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 0  # MS-DOS attributes, as Windows tools write them
-            info.external_attr = 0x20  # archive bit, nothing else
+            if unix:
+                info.create_system = 3
+                info.external_attr = (0o100000 | (0o755 if name.endswith(".wlx") else 0o644)) << 16
+            else:
+                info.create_system = 0
+                info.external_attr = 0x20
             archive.writestr(info, files[name], compresslevel=9)
 
 
@@ -87,17 +93,6 @@ def linux_entries(version, build, stripped):
     }
 
 
-def write_unix_zip(path, files):
-    with zipfile.ZipFile(path, "w") as archive:
-        for name in sorted(files):
-            info = zipfile.ZipInfo(name, date_time=STAMP)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 3  # Unix: the mode below is kept by unzip
-            mode = 0o755 if name.endswith(".wlx") else 0o644
-            info.external_attr = (0o100000 | mode) << 16
-            archive.writestr(info, files[name], compresslevel=9)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build64")
@@ -111,7 +106,7 @@ def main():
         out = pathlib.Path(args.out)
         out.mkdir(parents=True, exist_ok=True)
         path = out / f"Pictara-{version}-linux-x86_64-qt5.zip"
-        write_unix_zip(path, linux_entries(version, args.linux, args.stripped))
+        write_zip(path, linux_entries(version, args.linux, args.stripped), unix=True)
         print(path)
         return
     if not (args.build64 and args.build32):

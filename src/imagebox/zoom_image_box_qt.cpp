@@ -12,7 +12,6 @@
 #include "imagebox/smooth_picture.h"
 #include "imagebox/surface.h"
 #include "platform/input_qt.h"
-#include "render/raster.h"
 
 namespace pictara::imagebox {
 
@@ -110,17 +109,7 @@ void ZoomImageBoxWidget::SetDrawBackground(bool value) {
 }
 
 void ZoomImageBoxWidget::SetBackgroundPicture(const Picture& tile) {
-  Bitmap bitmap;
-  if (const Bitmap* b = tile.AsBitmap()) {
-    bitmap = *b;
-  } else if (const PngImage* png = tile.Png()) {
-    try {
-      bitmap = PngToBitmap(*png);
-    } catch (const std::exception&) {
-      // No memory for the tile: none, and the colour is painted instead.
-    }
-  }
-  tile_ = MakeDisplayPicture(Picture{bitmap}, false);
+  tile_ = MakeDisplayPicture(Picture{TileBitmap(tile)}, false);
   ++tileGeneration_;
   update();
 }

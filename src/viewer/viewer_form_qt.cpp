@@ -563,8 +563,8 @@ void TArrowButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
 // ---- The responsive wait ------------------------------------------------------------------------
 
 // While a viewer waits for its converter, the host keeps painting and running its timers; user
-// input is held back from everybody (the host must not start a second load or close anything
-// under the wait), except Esc in the viewer's own window, which gives the load up.
+// input reaches nobody (the host must not start a second load or close anything under the wait),
+// except Esc in the viewer's own window, which gives the load up.
 class TQtResponsiveWait final : public QObject, public IResponsiveWait {
  public:
   explicit TQtResponsiveWait(TViewerFormWidget* form) : form_(form) { qApp->installEventFilter(this); }
@@ -581,8 +581,10 @@ class TQtResponsiveWait final : public QObject, public IResponsiveWait {
     switch (e->type()) {
       case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(e);
+        // Esc in the viewer's window; or anywhere in the host while that window is not shown yet
+        // (a viewer being opened: the key is meant for the opening).
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && form_ &&
-            QApplication::activeWindow() == form_->window())
+            (QApplication::activeWindow() == form_->window() || !form_->window()->isVisible()))
           cancelled_ = true;
         return true;
       }

@@ -103,23 +103,21 @@ class Display:
         self.xvfb.wait()
 
 
-def row_span(image, box, colour, y):
-    """Longest run of `colour` on row y inside box (x, y, w, h)."""
-    x0, _, w, _ = box
+def longest_run(image, points, colour):
     best = run = 0
-    for x in range(x0, x0 + w):
-        run = run + 1 if close_to(image.getpixel((x, y)), colour) else 0
+    for point in points:
+        run = run + 1 if close_to(image.getpixel(point), colour) else 0
         best = max(best, run)
     return best
+
+
+def row_span(image, box, colour, y):
+    """Longest run of `colour` on row y inside box (x, y, w, h)."""
+    return longest_run(image, ((x, y) for x in range(box[0], box[0] + box[2])), colour)
 
 
 def column_span(image, box, colour, x):
-    _, y0, _, h = box
-    best = run = 0
-    for y in range(y0, y0 + h):
-        run = run + 1 if close_to(image.getpixel((x, y)), colour) else 0
-        best = max(best, run)
-    return best
+    return longest_run(image, ((x, y) for y in range(box[1], box[1] + box[3])), colour)
 
 
 def count(image, box, colour):

@@ -68,7 +68,7 @@ class LinuxPackage(unittest.TestCase):
                 stripped.flush()
                 files = package_zip.linux_entries(ZIP.name.split("-")[1], None, stripped.name)
                 again = pathlib.Path(out) / ZIP.name
-                package_zip.write_unix_zip(again, files)
+                package_zip.write_zip(again, files, unix=True)
             self.assertEqual(again.read_bytes(), ZIP.read_bytes())
 
 

@@ -304,32 +304,46 @@ TEST_F(QtViewerTest, AWindowSizedLoadIsRenderedForTheSizeTheHostGives) {
 }
 
 TEST_F(QtViewerTest, TheWaitKeepsTheHostRunningAndEscGivesTheLoadUp) {
-  Settings().RSVGPath = (folder_ / "slow.sh").string();
-  int hostTicks = 0;
-  QTimer hostTimer;
-  QObject::connect(&hostTimer, &QTimer::timeout, [&] { ++hostTicks; });
-  hostTimer.start(10);
-  // Esc, once the converter runs: pressed in the viewer's window.
-  const std::string pidFile = (folder_ / "slow.pid").string();
-  QTimer escape;
-  QObject::connect(&escape, &QTimer::timeout, [&] {
-    if (!FileExists(pidFile)) return;
-    escape.stop();
-    QKeyEvent* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::postEvent(window_.get(), press);
-  });
-  escape.start(10);
-  QElapsedTimer took;
-  took.start();
-  EXPECT_EQ(CreateViewerQt(parent_, File("a-square.svg")), 0u);
-  EXPECT_GT(hostTicks, 0) << "the host's timers ran during the wait";
-  EXPECT_LT(took.elapsed(), 30000) << "the converter was given up, not waited for";
-  std::ifstream in(pidFile);
-  pid_t pid = 0;
-  in >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_NE(kill(pid, 0), 0) << "the converter was ended and reaped";
-  EXPECT_EQ(OpenViewerCountQt(), 0u);
+  struct Case {
+    const char* name;
+    bool viewerWindowShown;  // else the viewer is being opened from another window of the host
+  } const kCases[] = {{"Esc in the viewer's window", true}, {"Esc while the viewer window opens", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QWidget elsewhere;  // another window of the host, the active one while the viewer opens
+    if (!c.viewerWindowShown) {
+      window_->hide();
+      elsewhere.show();
+      QApplication::setActiveWindow(&elsewhere);
+    }
+    QWidget* active = c.viewerWindowShown ? window_.get() : &elsewhere;
+    Settings().RSVGPath = (folder_ / "slow.sh").string();
+    const std::string pidFile = (folder_ / "slow.pid").string();
+    fs::remove(pidFile);
+    int hostTicks = 0;
+    QTimer hostTimer;
+    QObject::connect(&hostTimer, &QTimer::timeout, [&] { ++hostTicks; });
+    hostTimer.start(10);
+    // Esc, once the converter runs.
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+      if (!FileExists(pidFile)) return;
+      escape.stop();
+      QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    escape.start(10);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(CreateViewerQt(parent_, File("a-square.svg")), 0u);
+    EXPECT_GT(hostTicks, 0) << "the host's timers ran during the wait";
+    EXPECT_LT(took.elapsed(), 30000) << "the converter was given up, not waited for";
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(kill(pid, 0), 0) << "the converter was ended and reaped";
+    EXPECT_EQ(OpenViewerCountQt(), 0u);
+  }
 }
 
 TEST_F(QtViewerTest, TheHostClosingAViewerDuringItsLoadIsDeferredAndASecondLoadRefused) {
