@@ -98,6 +98,12 @@ class Display:
         self.run("import", "-window", "root", self.shot_path)
         return Image.open(self.shot_path).convert("RGB")
 
+    def keep(self, name):
+        """The last screenshot, kept under steps/ in the work folder for a person to look at."""
+        steps = os.path.join(os.path.dirname(self.shot_path), "steps")
+        os.makedirs(steps, exist_ok=True)
+        shutil.copy(self.shot_path, os.path.join(steps, name + ".png"))
+
     def stop(self):
         self.xvfb.terminate()
         self.xvfb.wait()
@@ -205,10 +211,14 @@ def main():
         display.place(main_window, 0, 0, 1000, 700)
         display.focus(main_window)
         # Keys are lost until the panel is active with its cursor on the drawing (the -L file): wait
-        # for the cursor bar on the first row after "..".
+        # for the cursor bar on the first row after ".." (the left panel of a window at 0,0).
         def cursor_on_drawing():
-            r, g, b = display.shot().getpixel((300, 231))
-            return b > 150 and r < 120 and b - r > 80
+            image = display.shot()
+            for y in range(200, 262):
+                r, g, b = image.getpixel((300, y))
+                if b > 150 and r < 120 and b - r > 80:
+                    return True
+            return False
         wait_for("the panel's cursor on the drawing", cursor_on_drawing)
 
         # F3: the viewer window with our picture.
@@ -218,6 +228,7 @@ def main():
         box = (0, 0, 640, 480)
         wait_for("the red drawing through the library", converted("a red field.svg"))
         wait_for("the red drawing filling the viewer", lambda: shows(display, box, RED))
+        display.keep("f3")
         print("F3: shown", flush=True)
 
         # N: the host's next file, through ListLoadNext.
@@ -225,6 +236,7 @@ def main():
         display.key("n")
         wait_for("the green drawing through the library", converted("b grün field ß.svg"))
         wait_for("the green drawing after N", lambda: shows(display, box, GREEN))
+        display.keep("n")
         print("N: shown", flush=True)
 
         # Space: our own navigation; then on past the broken drawing, round to the first.
@@ -233,12 +245,14 @@ def main():
         display.key("space")
         wait_for("the broken drawing tried", converted("d broken.svg"))
         wait_for("the red drawing after the broken one was skipped", lambda: shows(display, box, RED))
+        display.keep("space")
         print("Space: shown, broken drawing skipped", flush=True)
 
         # Keypad +: one zoom step makes the picture wider on screen.
         before = row_span(display.shot(), box, RED, box[3] // 2)
         display.key("KP_Add")
         wait_for("a zoom step", lambda: row_span(display.shot(), box, RED, box[3] // 2) > before)
+        display.keep("zoom")
         print("keypad +: zoomed", flush=True)
 
         # Esc: the viewer window closes; the host's main window stays.
@@ -260,6 +274,7 @@ def main():
         display.place(second, 640, 0, 620, 460)
         wait_for("two viewers side by side", lambda: shows(display, (0, 0, 620, 460), RED)
                  and shows(display, (640, 0, 620, 460), GREEN))
+        display.keep("two-viewers")
         for window in (first, second):
             display.focus(window)
             display.key("Escape")
@@ -275,6 +290,7 @@ def main():
         display.key("Down")
         wait_for("Quick View following the cursor", lambda: shows(display, right, GREEN, fitted=False)
                  and count(display.shot(), right, MAGENTA) > 200)
+        display.keep("quick-view")
         display.run("xdotool", "mousemove", str(right[0] + right[2] // 2), str(right[1] + right[3] // 2), "click", "1")
         display.key("Escape")
         display.focus(main_window)
