@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -326,7 +325,6 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
   void SetStatusText(const std::string& text) override {
     if (!bar_ || text == bar_->status) return;
     bar_->status = text;
-    bar_->setToolTip(QString());
     bar_->setAccessibleName(QString::fromStdString(text));
     bar_->update();
   }
