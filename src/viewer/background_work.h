@@ -7,6 +7,7 @@
 // still write is deleted when it is discarded, ended or the object goes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,7 @@ class TBackgroundWork {
   std::vector<TKept> kept_;
   std::unique_ptr<TRunningConversion> running_;
   TPreparedKey runningKey_;
+  std::chrono::steady_clock::time_point runningSince_;
   TBackgroundKind runningKind_ = TBackgroundKind::Neighbour;
 };
 

@@ -162,6 +162,8 @@ class ShownViewer {
 // A key pressed in `window` with the given modifiers held (WM_SYSKEYDOWN with Alt): the keyboard
 // state of this thread is what the plug-in reads, so no focus is needed.
 void PressKey(HWND window, UINT key, std::initializer_list<int> held = {});
+// A right click on the window near its top left corner, as the mouse gives it.
+void RightClick(HWND window);
 
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
