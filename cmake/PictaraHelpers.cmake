@@ -1,7 +1,8 @@
 # Shared build helpers.
 #
 # Source files are picked up by folder: Foo.cpp always, Foo_win.cpp only in the Windows builds,
-# Foo_posix.cpp only in the native build. Adding a file needs no CMake edit (re-run happens
+# Foo_posix.cpp only in the native build. Foo_qt.cpp never here: the Qt windows are gathered by
+# src/host/CMakeLists.txt into the Linux plug-in library alone. Adding a file needs no CMake edit (re-run happens
 # automatically through CONFIGURE_DEPENDS).
 
 function(pictara_collect_sources out dir)
@@ -9,7 +10,9 @@ function(pictara_collect_sources out dir)
   set(_keep "")
   foreach(f IN LISTS _all)
     get_filename_component(_name "${f}" NAME_WE)
-    if(_name MATCHES "_win$")
+    if(_name MATCHES "_qt$")
+      continue()
+    elseif(_name MATCHES "_win$")
       if(WIN32)
         list(APPEND _keep "${f}")
       endif()

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Writes the release zip from the two plug-in builds and resources/package/.
+"""Writes the release zip from the two plug-in builds and resources/package/, or the Linux zip
+from the dc-qt5 build.
 
   package_zip.py --build64 DIR --build32 DIR --out DIR
+  package_zip.py --linux DIR --out DIR
 
 The zip is reproducible: entries sorted by name, one fixed time stamp, fixed attributes, text files
 with CR LF line ends and no byte-order mark. Prints the zip's path.
@@ -70,22 +72,54 @@ def entries(version, build64, build32):
     }
 
 
-def write_zip(path, files):
+def write_zip(path, files, unix=False):
+    """Windows attributes (as Windows tools write them: the archive bit, nothing else), or Unix
+    modes that unzip keeps (the library executable)."""
     with zipfile.ZipFile(path, "w") as archive:
         for name in sorted(files):
             info = zipfile.ZipInfo(name, date_time=STAMP)
             info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 0  # MS-DOS attributes, as Windows tools write them
-            info.external_attr = 0x20  # archive bit, nothing else
+            if unix:
+                info.create_system = 3
+                info.external_attr = (0o100000 | (0o755 if name.endswith(".wlx") else 0o644)) << 16
+            else:
+                info.create_system = 0
+                info.external_attr = 0x20
             archive.writestr(info, files[name], compresslevel=9)
+
+
+def linux_entries(version, build, stripped):
+    """The Linux zip: the stripped library, the sample settings and readme.txt, LF line ends."""
+    sample = (PACKAGE / "Pictara.ini.sample").read_text(encoding="utf-8")
+    readme = (PACKAGE / "readme-linux.txt").read_text(encoding="utf-8")
+    readme = readme.replace("@VERSION@", version)
+    readme = readme.replace("@LICENCE@", (ROOT / "LICENSE").read_text(encoding="utf-8").strip())
+    unix = lambda text: (text.replace("\r\n", "\n").rstrip("\n") + "\n").encode("utf-8")
+    return {
+        "Pictara.wlx": pathlib.Path(stripped).read_bytes(),
+        "Pictara.ini.sample": unix(sample),
+        "readme.txt": unix(readme),
+    }
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build64", required=True)
-    parser.add_argument("--build32", required=True)
+    parser.add_argument("--build64")
+    parser.add_argument("--build32")
+    parser.add_argument("--linux", help="the dc-qt5 build folder")
+    parser.add_argument("--stripped", help="with --linux: the library without its symbols")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
+    if args.linux:
+        version = version_of(args.linux)
+        out = pathlib.Path(args.out)
+        out.mkdir(parents=True, exist_ok=True)
+        path = out / f"Pictara-{version}-linux-x86_64-qt5.zip"
+        write_zip(path, linux_entries(version, args.linux, args.stripped), unix=True)
+        print(path)
+        return
+    if not (args.build64 and args.build32):
+        parser.error("--build64 and --build32, or --linux")
     version = version_of(args.build64)
     if version_of(args.build32) != version:
         sys.exit("package: the two builds have different versions; configure both again")

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/detect_string.h"
 #include "host/viewer_link_win.h"
 #include "platform/window_win.h"
 #include "imagebox/zoom_image_box_win.h"
@@ -17,9 +18,6 @@
 
 namespace pictara {
 namespace {
-
-// The host offers us SVG and SVGZ files, in its detect-string syntax.
-constexpr char kDetectString[] = R"(MULTIMEDIA & ext="SVG"|ext="SVGZ")";
 
 // The host's flag word: only its dark-mode bit is read.
 constexpr int kShowFlagDarkMode = 128;
@@ -129,12 +127,7 @@ int __stdcall ListLoadNext(HWND ParentWin, HWND ListWin, const char* FileToLoad,
 
 void __stdcall ListCloseWindow(HWND ListWin) { CloseViewerWindow(ListWin); }
 
-void __stdcall ListGetDetectString(char* DetectString, int maxlen) {
-  if (!DetectString || maxlen <= 0) return;
-  size_t count = std::min<size_t>(static_cast<size_t>(maxlen) - 1, sizeof(kDetectString) - 1);
-  std::memcpy(DetectString, kDetectString, count);
-  DetectString[count] = '\0';
-}
+void __stdcall ListGetDetectString(char* DetectString, int maxlen) { CopyDetectString(DetectString, maxlen); }
 
 HBITMAP __stdcall ListGetPreviewBitmapW(const wchar_t* FileToLoad, int width, int height, char* /*contentbuf*/,
                                         int /*contentbuflen*/) {

@@ -80,6 +80,18 @@ std::optional<DisplayPicture> MakeDisplayPicture(const Picture& picture, bool tr
   }
 }
 
+Bitmap TileBitmap(const Picture& tile) {
+  if (const Bitmap* b = tile.AsBitmap()) return *b;
+  if (const PngImage* png = tile.Png()) {
+    try {
+      return PngToBitmap(*png);
+    } catch (const std::exception&) {
+      // No memory for the tile: none.
+    }
+  }
+  return {};
+}
+
 bool FlattenOnto(const DisplayPicture& display, TColor back, Bitmap& out) {
   const Bitmap& src = display.bitmap;
   Bitmap flat;

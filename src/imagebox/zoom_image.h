@@ -36,6 +36,10 @@ struct DisplayPicture {
 // opaque: its fourth byte may hold anything. nullopt for no picture or when memory runs out.
 std::optional<DisplayPicture> MakeDisplayPicture(const Picture& picture, bool transparent);
 
+// The background tile as a bitmap: a bitmap as it is, a PNG image converted; an empty bitmap when
+// there is no memory for it (the colour is painted instead).
+Bitmap TileBitmap(const Picture& tile);
+
 // A 24-bit copy of `display` with its transparent pixels flattened onto `back` (the colour under
 // the picture in the smooth paint without tile). False when memory runs out.
 bool FlattenOnto(const DisplayPicture& display, TColor back, Bitmap& out);

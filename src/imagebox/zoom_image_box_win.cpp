@@ -192,19 +192,7 @@ void ZoomImageBoxWindow::SetDrawBackground(bool value) {
   if (hwnd_ && !drawing_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void ZoomImageBoxWindow::SetBackgroundPicture(const Picture& tile) {
-  Bitmap bitmap;
-  if (const Bitmap* b = tile.AsBitmap()) {
-    bitmap = *b;
-  } else if (const PngImage* png = tile.Png()) {
-    try {
-      bitmap = PngToBitmap(*png);
-    } catch (const std::exception&) {
-      // No memory for the tile: none, and the colour is painted instead.
-    }
-  }
-  SetBackgroundPicture(bitmap);
-}
+void ZoomImageBoxWindow::SetBackgroundPicture(const Picture& tile) { SetBackgroundPicture(TileBitmap(tile)); }
 
 void ZoomImageBoxWindow::SetBackgroundPicture(const Bitmap& tile) {
   tile_ = tile;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/process.h"
+#include "platform/responsive_wait.h"
 
 extern char** environ;
 
@@ -136,7 +137,11 @@ class TPosixStartedProcess final : public TStartedProcess {
   bool reaped_ = false;
 };
 
+TResponsiveWaitFactory gResponsiveWaitFactory = nullptr;
+
 }  // namespace
+
+void SetResponsiveWaitFactory(TResponsiveWaitFactory factory) { gResponsiveWaitFactory = factory; }
 
 std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const std::string& Parameters,
                                               const std::string& Directory, TShowMode,
@@ -172,6 +177,32 @@ int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t Timeou
       Control->Cancelled = true;
       if (!child.Terminate(0)) child.WaitBlocking();
       throw;
+    }
+  }
+
+  std::unique_ptr<IResponsiveWait> responsive;
+  if (Control && Control->ResponsiveWindow != 0 && gResponsiveWaitFactory)
+    responsive = gResponsiveWaitFactory(Control->ResponsiveWindow);
+  if (responsive) {
+    // The host's events in short slices beside the converter; Esc ends the converter.
+    const int64_t deadline = TimeoutMs == 0 ? 0 : NowMs() + TimeoutMs;
+    for (;;) {
+      const uint32_t slice = deadline == 0 ? kResponsivePumpMs
+                                           : static_cast<uint32_t>(std::clamp<int64_t>(deadline - NowMs(), 0, kResponsivePumpMs));
+      const int32_t code = child.WaitLimited(slice);
+      if (code != kStillActive) return code;
+      if (responsive->Pump()) {
+        Control->Cancelled = true;
+        if (!child.Terminate(1000)) {
+          Control->Abandoned = std::move(Process);
+          return kStillActive;
+        }
+        return 128 + SIGKILL;
+      }
+      if (deadline != 0 && NowMs() >= deadline) {
+        Control->Abandoned = std::move(Process);
+        return kStillActive;
+      }
     }
   }
 

@@ -235,13 +235,11 @@ std::vector<std::string> SettingsKeys() {
   return keys;
 }
 
-std::string SettingsFileName() { return ModuleFolder() + kSettingsFileName; }
-
 void LoadSettings() {
   TSettingsEnvironment env;
   env.PluginFolder = ModuleFolder();
   env.FileExists = FileExists;
-  LoadSettings(Settings(), ReadFileBytes(env.PluginFolder + kSettingsFileName), env);
+  LoadSettings(Settings(), ReadFileBytes(SettingsFileName()), env);
 }
 
 std::vector<TIniEntry> ColorSettingsEntries(const TSettings& s) {
@@ -260,7 +258,5 @@ std::vector<TIniEntry> ColorSettingsEntries(const TSettings& s) {
       {"BackgroundImage", s.BackgroundImage ? "1" : "0"},
   };
 }
-
-void SaveColorSettings() { SaveColorSettings(Settings(), SettingsFileName()); }
 
 }  // namespace pictara

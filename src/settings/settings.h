@@ -12,7 +12,8 @@
 // initial values. Since the first read starts from the initial values, one rule covers both.
 //
 // Paths (RSVGPath, ImageMagickPath64, ImageMagickPath, InkscapePath) are expanded against the
-// plug-in's folder, which is left as the process's current directory. OpenWidth and OpenHeight:
+// plug-in's folder (on Windows that folder is left as the process's current directory; see
+// ExpandPathInFolder). OpenWidth and OpenHeight:
 // 1 to 9 become 0, above 10000 becomes 10000, 0 and negative values stay (-1: the window's size).
 #pragma once
 
@@ -86,11 +87,11 @@ struct TSettingsEnvironment {
 };
 
 // Reads the settings file's raw bytes (nullopt: there is no file) into `settings` by the rules
-// above. Never writes the file. Changes the current directory when a path key is set.
+// above. Never writes the file. On Windows, changes the current directory when a path key is set.
 void LoadSettings(TSettings& settings, const std::optional<std::string>& iniBytes, const TSettingsEnvironment& env);
 
-// Reads "Pictara.ini" from the plug-in's folder into Settings(); called at library load and,
-// with RereadIni, when a viewer window is created.
+// Reads the settings file (SettingsFileName) into Settings(); called at library load and, with
+// RereadIni, when a viewer window is created.
 void LoadSettings();
 
 // The five keys the colour writer stores, in writing order: the light colours as "$" and eight
@@ -103,13 +104,15 @@ std::vector<TIniEntry> ColorSettingsEntries(const TSettings& settings);
 // the user chose them.
 void SaveColorSettings(const TSettings& settings, const std::string& iniFileName);
 
-// SaveColorSettings of Settings() into "Pictara.ini" beside the plug-in.
+// SaveColorSettings of Settings(): Windows, into "Pictara.ini" beside the plug-in; Linux, into the
+// file ColorSettingsTarget chooses (settings_places.h).
 void SaveColorSettings();
 
 // Every key of section "Setup", in reading order.
 std::vector<std::string> SettingsKeys();
 
-// Full name of "Pictara.ini" beside the plug-in.
+// Full name of the settings file that is read: Windows, "Pictara.ini" beside the plug-in; Linux,
+// the one SettingsFileToRead chooses (settings_places.h).
 std::string SettingsFileName();
 
 }  // namespace pictara

@@ -2,6 +2,7 @@
 // other key and section of the file alone.
 #include <windows.h>
 
+#include "platform/module.h"
 #include "platform/window_win.h"
 #include "settings/settings.h"
 
@@ -18,5 +19,10 @@ void SaveColorSettings(const TSettings& settings, const std::string& iniFileName
     // Write failures are not reported: the colours stay as chosen in memory.
   }
 }
+
+
+std::string SettingsFileName() { return ModuleFolder() + kSettingsFileName; }
+
+void SaveColorSettings() { SaveColorSettings(Settings(), SettingsFileName()); }
 
 }  // namespace pictara

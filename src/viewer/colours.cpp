@@ -88,4 +88,10 @@ bool BackgroundPictureSizeAllowed(std::string_view bytes) {
   return int64_t{(*size)[0]} * (*size)[1] <= kMaxBackgroundPicturePixels;
 }
 
+bool IsDarkWindowColor(uint8_t red, uint8_t green, uint8_t blue) {
+  // In thousandths: 2126 R + 7152 G + 722 B against half of 255 × 10000.
+  const int64_t luminance = int64_t{2126} * red + int64_t{7152} * green + int64_t{722} * blue;
+  return 2 * luminance < int64_t{255} * 10000;
+}
+
 }  // namespace pictara

@@ -39,6 +39,10 @@ std::vector<std::string> ImageBackgroundCustomColors(const TSettings& settings);
 // hexadecimal, is nullopt (the dialog keeps what it has there).
 std::array<std::optional<TColor>, 16> CustomColorSlots(const std::vector<std::string>& entries);
 
+// A host that passes no dark-mode flag: the viewer is dark when the host's window colour is, that
+// is when its luminance (Rec. 709 weights) is below one half.
+bool IsDarkWindowColor(uint8_t red, uint8_t green, uint8_t blue);
+
 // The optional user tile beside the plug-in, and the built-in one.
 inline constexpr char kBackgroundPictureFileName[] = "Background.png";
 inline constexpr char kChessBackgroundResource[] = "CHESSBACKGROUND";

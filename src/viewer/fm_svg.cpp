@@ -118,6 +118,7 @@ std::unique_ptr<TfmSVG> TfmSVG::CreateParented(const TViewerEnvironment& env, co
       form->OpenHeight = made.height;
       form->LoadSvg(FileName);
     }
+    if (loaded) form->renderedForWindow_ = made;
   } else {
     loaded = form->LoadSvg(FileName);
   }
@@ -298,6 +299,15 @@ bool TfmSVG::GlobalLoadNextImage(const std::string& FileName) {
     // tries the next plug-in.
     return false;
   }
+}
+
+void TfmSVG::HostSized() {
+  if (!renderedForWindow_) return;
+  const Size rendered = *renderedForWindow_;
+  renderedForWindow_.reset();
+  const Size now = view_->ScrollBoxClientSize();
+  if (now == rendered || now.width <= 0 || now.height <= 0 || OpenedFileName.empty()) return;
+  LoadSvgAtSize(OpenedFileName, now);  // a failed render keeps the picture shown
 }
 
 void TfmSVG::mnReloadOriginalSizeClick(TReloadMode Sender) {

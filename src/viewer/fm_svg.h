@@ -109,6 +109,12 @@ class TfmSVG {
   void DeferClose() { closeDeferred_ = true; }
   bool CloseDeferred() const { return closeDeferred_; }
 
+  // The host has given the viewer its size, after CreateParented returned (a host that makes the
+  // viewer at a provisional size and sizes it afterwards). A first load that asked for the window's
+  // size (OpenWidth or OpenHeight -1) is rendered again for the window it is shown in, once; a
+  // failed render keeps the picture. Every other viewer is left as it is.
+  void HostSized();
+
   // The colours of the viewer's appearance (IsDarkMode), read from and stored into the settings.
   TColor GetBackgroundColor() const;
   TColor GetImageBackgroundColor() const;
@@ -233,6 +239,9 @@ class TfmSVG {
   TPreloadDirection preloadDirection_ = TPreloadDirection::Forward;
   std::function<std::chrono::steady_clock::time_point()> now_ = [] { return std::chrono::steady_clock::now(); };
   std::chrono::steady_clock::time_point lastLoadEnded_;
+  // The window size the first load was rendered for, while that load asked for the window's size
+  // and the host has not sized the viewer yet.
+  std::optional<Size> renderedForWindow_;
 };
 
 // The image box configuration of a new viewer.

@@ -36,6 +36,11 @@ TKeyAction FormKeyDownAction(uint32_t key, ShiftState shift) {
   return {};
 }
 
+bool KeepKeyFromHost(uint32_t key, ShiftState shift) {
+  const TViewerCommand command = FormKeyDownAction(key, shift).Command;
+  return command != TViewerCommand::None && command != TViewerCommand::PostKeyToLister;
+}
+
 TListerShowChange FormMouseDownAction(MouseButton button, bool listerIsTopLevel, uint32_t showCmd) {
   if (button != MouseButton::Middle || !listerIsTopLevel) return TListerShowChange::None;
   return (showCmd & 3) == 3 ? TListerShowChange::Restore : TListerShowChange::Maximize;

@@ -58,6 +58,12 @@ struct TKeyAction {
 // next file, so the image box never scrolls with them.
 TKeyAction FormKeyDownAction(uint32_t key, ShiftState shift);
 
+// Whether the viewer keeps the key from a host that would take it first as a shortcut of its own
+// (a host where the plug-in's widget is asked before the host's menu acts): exactly the keys
+// with a viewer command of their own. Keys the Lister forwards to its host (Esc, the digits) and
+// the host's own next-file keys are left to the host.
+bool KeepKeyFromHost(uint32_t key, ShiftState shift);
+
 // What a mouse press on the form or the picture does to the Lister window: only the middle button
 // acts, and only on a stand-alone Lister, toggling it between maximised and its normal size.
 enum class TListerShowChange { None, Maximize, Restore };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/responsive_wait.h"
 
 namespace pictara {
 namespace {
@@ -113,6 +114,53 @@ TEST_F(RunAndWaitTest, NoLimitWaitsForTheEnd) {
 TEST_F(RunAndWaitTest, SignalEndsWithCodeAbove128) {
   EXPECT_EQ(RunAndWait("/bin/sh", " -c \"kill -SEGV $$\"", Dir(), TShowMode::Hidden, false, 0),
             128 + 11);
+}
+
+}  // namespace
+}  // namespace pictara
+
+// The responsive wait a toolkit lends the converter wait (platform/responsive_wait.h): pumped
+// while the program runs, the user's Esc ends it, and without a window there is no pumping.
+namespace pictara {
+namespace {
+
+struct FakeWait final : IResponsiveWait {
+  static inline int pumps = 0;
+  static inline int escapeAfter = -1;  // the pump that sees Esc; -1: never
+  bool Pump() override { return ++pumps == escapeAfter; }
+};
+
+std::unique_ptr<IResponsiveWait> StartFakeWait(uintptr_t window) {
+  return window == 0x1234 ? std::make_unique<FakeWait>() : nullptr;
+}
+
+TEST(ResponsiveWait, PumpsWhileTheProgramRunsAndEscEndsIt) {
+  SetResponsiveWaitFactory(&StartFakeWait);
+  struct Case {
+    const char* name;
+    uintptr_t window;
+    std::string program, parameters;
+    int escapeAfter;
+    int32_t code;
+    bool cancelled;
+    bool pumped;
+  } const kCases[] = {
+      {"program ends by itself", 0x1234, "/bin/sh", "-c \"sleep 0.2; exit 3\"", -1, 3, false, true},
+      {"Esc ends it", 0x1234, "/bin/sleep", "30", 3, 128 + 9, true, true},
+      {"a window the toolkit cannot serve: plain wait", 0x999, "/bin/sh", "-c \"exit 4\"", 1, 4, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeWait::pumps = 0;
+    FakeWait::escapeAfter = c.escapeAfter;
+    TRunControl control;
+    control.ResponsiveWindow = c.window;
+    EXPECT_EQ(RunAndWait(c.program, c.parameters, "", TShowMode::Hidden, false, 0, &control), c.code);
+    EXPECT_EQ(control.Cancelled, c.cancelled);
+    EXPECT_EQ(FakeWait::pumps > 0, c.pumped);
+    EXPECT_FALSE(control.Abandoned) << "an ended program is reaped, not left behind";
+  }
+  SetResponsiveWaitFactory(nullptr);
 }
 
 }  // namespace

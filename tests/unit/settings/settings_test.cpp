@@ -28,7 +28,7 @@ class SettingsTest : public ::testing::Test {
     env_.FileExists = FileExists;
   }
   void TearDown() override {
-    fs::current_path(savedCwd_);  // reading moves the current directory into the plug-in folder
+    fs::current_path(savedCwd_);
     fs::remove_all(folder_);
   }
 
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, ImageMagickCandidates) {
   }
 }
 
-TEST_F(SettingsTest, RelativePathsResolveAgainstThePluginFolderWhichStaysCurrent) {
+TEST_F(SettingsTest, RelativePathsResolveAgainstThePluginFolderLeavingTheHostsCurrentDirectory) {
   const fs::path elsewhere = folder_ / "host-cwd";
   fs::create_directories(elsewhere);
   fs::current_path(elsewhere);  // the host's current directory is somewhere else
@@ -199,7 +199,8 @@ TEST_F(SettingsTest, RelativePathsResolveAgainstThePluginFolderWhichStaysCurrent
   EXPECT_EQ(s.RSVGPath, Full("rsvg/rsvg-convert.exe"));
   EXPECT_EQ(s.InkscapePath, Full("ink/inkscape"));
   EXPECT_EQ(s.RSVGAdditionalCmd, "--dpi-x 96");  // commands are not paths
-  EXPECT_EQ(fs::current_path(), fs::canonical(folder_));
+  // The current directory is the host program's: reading the settings inside it must not move it.
+  EXPECT_EQ(fs::current_path(), fs::canonical(elsewhere));
   // Absolute paths are only normalised.
   EXPECT_EQ(Read("[Setup]\nRSVGPath=/opt/./rsvg/../bin/rsvg-convert\n").RSVGPath, "/opt/bin/rsvg-convert");
 }
@@ -301,12 +302,23 @@ TEST_F(SettingsTest, SavingCreatesAMissingFileAndSwallowsFailures) {
 }
 
 TEST(ProcessWideSettings, ReadFromBesideTheProgram) {
+  // No file of the user's own: an empty configuration folder.
+  const fs::path config = fs::temp_directory_path() / ("pictara-xdg-" + std::to_string(getpid()));
+  fs::create_directories(config);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   const std::string folder = SettingsFileName().substr(0, SettingsFileName().size() - 11);
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
   EXPECT_EQ(SettingsFileName(), folder + "Pictara.ini");
   // The test program itself lies in that folder.
   EXPECT_TRUE(fs::exists(fs::path(folder) / "unit_settings"));
+
+  // Once the user has a settings file of their own, that one is read instead.
+  fs::create_directories(config / "pictara");
+  std::ofstream(config / "pictara" / "Pictara.ini") << "[Setup]\n";
+  EXPECT_EQ(SettingsFileName(), (config / "pictara" / "Pictara.ini").string());
+  unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(config);
 }
 
 }  // namespace

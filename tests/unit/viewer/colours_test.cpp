@@ -124,3 +124,29 @@ TEST(ChessBackground, PixelsFollowTheDefinition) {
 
 }  // namespace
 }  // namespace pictara
+
+namespace pictara {
+namespace {
+
+TEST(Colours, DarkAppearanceFromTheHostsWindowColour) {
+  struct Case {
+    const char* name;
+    uint8_t r, g, b;
+    bool dark;
+  } const kCases[] = {
+      {"white", 255, 255, 255, false},       {"light grey window", 239, 239, 239, false},
+      {"black", 0, 0, 0, true},              {"dark theme grey", 49, 54, 59, true},
+      // Luminance weighs green most: pure green is light, pure blue and red are dark.
+      {"green", 0, 255, 0, false},           {"blue", 0, 0, 255, true},
+      {"red", 255, 0, 0, true},
+      // Around one half: 128 is just above it, 127 just below.
+      {"grey 128", 128, 128, 128, false},    {"grey 127", 127, 127, 127, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsDarkWindowColor(c.r, c.g, c.b), c.dark);
+  }
+}
+
+}  // namespace
+}  // namespace pictara

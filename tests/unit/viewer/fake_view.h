@@ -221,6 +221,8 @@ class FakeView : public IViewerView {
     log_.bounds = bounds;
   }
   Size ScrollBoxClientSize() const override { return options_.scrollBox; }
+  // The host sizes the viewer's window.
+  void ResizeScrollBox(Size size) { options_.scrollBox = size; }
   Size ScreenSize() const override { return options_.screen; }
   void SetStatusText(const std::string& text) override { status = text; }
   bool TouchDigitizerReady() const override { return options_.touch; }

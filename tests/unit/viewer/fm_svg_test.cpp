@@ -128,6 +128,43 @@ TEST_F(ViewerTest, OpenSizeMinusOneAsksForTheScrollBoxOnceAndStaysMinusOne) {
   }
 }
 
+TEST_F(ViewerTest, AWindowSizedFirstLoadIsRenderedAgainForTheSizeTheHostGivesOnce) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    Size hostGives;
+    std::vector<Size> requests;
+  } const kCases[] = {
+      {"window size, host makes it larger", -1, -1, {700, 450}, {{300, 200}, {700, 450}}},
+      {"window size, host keeps the size", -1, -1, {300, 200}, {{300, 200}}},
+      {"window size, host gives no area", -1, -1, {0, 0}, {{300, 200}}},
+      {"fixed open size", 640, 480, {700, 450}, {{640, 480}}},
+      {"drawing's own size", 0, 0, {700, 450}, {{0, 0}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Settings().OpenWidth = c.width;
+    Settings().OpenHeight = c.height;
+    log = {};
+    FakeViewOptions options;
+    options.scrollBox = {300, 200};
+    auto form = Create(kShownFile, false, options);
+    ViewOf(*form).ResizeScrollBox(c.hostGives);
+    form->HostSized();
+    // Later sizes are the user's resizing: the picture is not rendered again for them.
+    ViewOf(*form).ResizeScrollBox({900, 900});
+    form->HostSized();
+    EXPECT_EQ(log.requestedSizes, c.requests);
+    EXPECT_EQ((Size{form->OpenWidth, form->OpenHeight}), (Size{c.width, c.height}));
+  }
+  // A viewer whose first load failed has nothing to render again.
+  Settings().OpenWidth = Settings().OpenHeight = -1;
+  log = {};
+  auto failed = Create(kMissingFile, false);
+  failed->HostSized();
+  EXPECT_EQ(log.requestedSizes.size(), 1u);
+}
+
 TEST_F(ViewerTest, MinusOneIsPutBackAlsoWhenTheFirstLoadFails) {
   Settings().OpenWidth = -1;
   Settings().OpenHeight = -1;

@@ -120,3 +120,36 @@ TEST(PopupMenu, DefaultSizeNeedsBothOpenSizesPositive) {
 
 }  // namespace
 }  // namespace pictara
+
+namespace pictara {
+namespace {
+
+// A host that offers its shortcuts first: the viewer keeps exactly the keys it has a command for.
+TEST(KeepKeyFromHost, OwnCommandsKeptHostKeysLeft) {
+  struct Case {
+    const char* name;
+    uint32_t key;
+    ShiftState shift;
+    bool kept;
+  } const kCases[] = {
+      {"F", vk::kF, ssNone, true},           {"T", vk::kT, ssNone, true},
+      {"W", vk::kW, ssNone, true},           {"E", vk::kE, ssNone, true},
+      {"S", vk::kS, ssNone, true},           {"B", vk::kB, ssNone, true},
+      {"Ctrl+B", vk::kB, ssCtrl, true},      {"Space", vk::kSpace, ssNone, true},
+      {"Backspace", vk::kBack, ssNone, true}, {"keypad +", vk::kAdd, ssNone, true},
+      {"keypad -", vk::kSubtract, ssNone, true}, {"Ctrl+Right", vk::kRight, ssCtrl, true},
+      {"Ctrl+Left", vk::kLeft, ssCtrl, true},
+      // The host's next and previous file, its view modes and its own Esc handling.
+      {"N", 'N', ssNone, false},             {"P", 'P', ssNone, false},
+      {"digit 1", '1', ssNone, false},       {"Esc", vk::kEscape, ssNone, false},
+      {"Alt+X", vk::kX, ssAlt, false},       {"Shift+F", vk::kF, ssShift, false},
+      {"Right", vk::kRight, ssNone, false},  {"Ctrl+A", 'A', ssCtrl, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KeepKeyFromHost(c.key, c.shift), c.kept);
+  }
+}
+
+}  // namespace
+}  // namespace pictara
