@@ -83,8 +83,9 @@ bool UnpackZippedSvg(const std::string& fileName, TTempFile& unpacked, TConvertS
   return true;
 }
 
-// The converter program for the switches; empty when none is configured.
-std::string ChooseProgram(TConverter converter, const TSettings& settings, TConvertServices& services) {
+}  // namespace
+
+std::string ConverterProgramFor(TConverter converter, const TSettings& settings, TConvertServices& services) {
   if (converter == TConverter::Inkscape) return settings.InkscapePath;
   std::string program;
   if (converter == TConverter::ImageMagick) {
@@ -104,8 +105,6 @@ std::string ChooseProgram(TConverter converter, const TSettings& settings, TConv
   }
   return program;
 }
-
-}  // namespace
 
 std::string AddLongPathPrefix(const std::string& FileName) {
   if (Utf16Length(FileName) < kLongNameLength || FileName.find("\\\\?\\") != std::string::npos)
@@ -208,7 +207,7 @@ TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings
   TTempFile unpacked(services);
   if (UnpackZippedSvg(facts.Input, unpacked, services)) facts.Input = services.LongName(unpacked.Name());
 
-  facts.Program = ChooseProgram(request.Converter, settings, services);
+  facts.Program = ConverterProgramFor(request.Converter, settings, services);
   facts.ProgramExists = !facts.Program.empty() && services.FileExists(facts.Program);
   if (!facts.ProgramExists) {
     facts.Unpacked = unpacked.Release();

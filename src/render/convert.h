@@ -103,6 +103,10 @@ struct TConvertResult {
   bool Cancelled = false;
 };
 
+// The converter program the settings choose for the renderer (its path as the conversion would
+// run it); empty when none is configured. Whether it exists is not checked.
+std::string ConverterProgramFor(TConverter converter, const TSettings& settings, TConvertServices& services);
+
 // Step one of a conversion: what the file system says about the request. Sweeps the late outputs
 // first. A ZIP-packed drawing is unpacked into the temporary folder (facts.Unpacked, which the
 // caller owns from here on); throws, after removing that file, when it cannot be unpacked. With no

@@ -34,6 +34,7 @@ struct TDetailView {
   Size raster;    // the loaded raster's pixel size
   Rect display;   // where the whole picture is displayed, in box client coordinates
   Size client;    // the box's client size
+  friend bool operator==(const TDetailView&, const TDetailView&) = default;
 };
 
 // More shown pixels than raster pixels along either side.

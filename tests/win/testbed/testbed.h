@@ -18,7 +18,7 @@
 //
 // No viewer of a test converts neighbouring files in the background unless the test asks for it:
 // the Pictara.ini beside the tests' plug-in and every Pictara.ini a PluginCopy writes say
-// "PreloadNeighbours=0", unless the text sets that key itself (QuietIni).
+// "PreloadNeighbours=0" and "CrispZoom=0", unless the text sets that key itself (QuietIni).
 //
 // Keys the viewer forwards to the host: lister.PostedKeys() after PumpMessages (or after a modal
 // loop: the recording is done by a message hook, not by PumpMessages). Message boxes: keep a
@@ -291,8 +291,8 @@ class TempFolder {
   std::wstring path_;
 };
 
-// The settings text with "PreloadNeighbours=0" at the top of its [Setup] section, unless it names
-// that key already; a text without that section stays as it is.
+// The settings text with "PreloadNeighbours=0" and "CrispZoom=0" at the top of its [Setup]
+// section, each unless it names that key already; a text without that section stays as it is.
 std::string QuietIni(const std::string& iniText);
 
 class PluginCopy {
