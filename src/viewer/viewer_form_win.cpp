@@ -122,8 +122,9 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
       SetWindowPos(hwnd_, nullptr, bounds_.left, bounds_.top, bounds_.Width(), bounds_.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
       Relayout();
-      // Background conversions are looked at from here: no thread of ours waits for them.
-      SetTimer(hwnd_, kBackgroundTimer, kBackgroundTimerMs, nullptr);
+      // Background conversions are looked at from here: no thread of ours waits for them. The
+      // viewer sets the period from then on (ScheduleBackgroundTick).
+      ScheduleBackgroundTick(kBackgroundTimerMs);
     } catch (...) {
       // The windows of a half-built form must not outlive the call that failed.
       destroyingItself_ = true;
@@ -355,6 +356,20 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   void Repaint() override {
     if (zoom_.Handle()) InvalidateRect(zoom_.Handle(), nullptr, FALSE);
   }
+  void SetDetail(Picture detail, const imagebox::DetailPlacement& placement) override {
+    zoom_.SetDetail(std::move(detail), placement);
+  }
+  void ClearDetail() override { zoom_.ClearDetail(); }
+  Rect PictureDisplayRect() override { return zoom_.PictureDisplayRect(); }
+
+  void ScheduleBackgroundTick(std::optional<uint32_t> delayMs) override {
+    if (!hwnd_) return;
+    // Only a change of the period touches the system's timer: a scroll step asks for it often.
+    if (delayMs == tickDelay_) return;
+    tickDelay_ = delayMs;
+    if (delayMs) SetTimer(hwnd_, kBackgroundTimer, std::max<UINT>(USER_TIMER_MINIMUM, *delayMs), nullptr);
+    else KillTimer(hwnd_, kBackgroundTimer);
+  }
 
   // Window side --------------------------------------------------------------------------------
   TfmSVG& Form() { return form_; }
@@ -546,6 +561,8 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   TFormLayout layout_;
   Rect bounds_{};
   bool windowsMade_ = false;
+  // The period the background timer runs at; none: stopped.
+  std::optional<uint32_t> tickDelay_;
   FontHandle font_;
   std::string status_ = "Info";
   bool destroyedFromOutside_ = false;
