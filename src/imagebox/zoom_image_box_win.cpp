@@ -400,7 +400,7 @@ void ZoomImageBoxWindow::PaintImage(const Rect& clip) {
       if (covered || !PaintResampled(r, clip)) PaintStretched(r, clip);
       break;
   }
-  if (PaintDetail(r, clip)) ++detailPaints_;
+  PaintDetail(r, clip);
 }
 
 bool ZoomImageBoxWindow::DetailCovers(const Rect& r, const Rect& clip) const {
@@ -543,7 +543,7 @@ void ZoomImageBoxWindow::ResampleNow() {
     const DrawingScope drawing(drawing_);
     done = PaintResampled(r, Rect{0, 0, rc.right, rc.bottom});
     // The smooth picture never goes over a detail render.
-    if (done && PaintDetail(r, Rect{0, 0, rc.right, rc.bottom})) ++detailPaints_;
+    if (done) PaintDetail(r, Rect{0, 0, rc.right, rc.bottom});
   }
   if (!done) return;
   // Straight onto the window: no other part of the box has changed since the last paint. The

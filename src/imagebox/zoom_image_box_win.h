@@ -109,8 +109,6 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   void SetClock(std::function<uint32_t()> clock);
   // How the last paint of the picture was done.
   enum class LastPaint { None, Stretched, Resampled };
-  // Paints of the picture that painted a detail render over it.
-  int DetailPaints() const { return detailPaints_; }
   LastPaint LastPicturePaint() const { return lastPaint_; }
 
   // The window procedure's side (platform/window_win.h): messages, and the error route.
@@ -168,7 +166,6 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   int wheelRest_ = 0;
   LastPaint lastPaint_ = LastPaint::None;
   std::optional<DetailPlacement> detailPlacement_;
-  int detailPaints_ = 0;
   std::unique_ptr<Gdi> gdi_;
 };
 
