@@ -196,6 +196,17 @@ void DeleteConverterOutput(const std::string& name, TConvertServices& services) 
 
 void DeleteConverterOutput(const std::string& name) { DeleteConverterOutput(name, SystemConvertServices()); }
 
+std::string KeptInputFor(const std::string& FileName, const TSettings& settings, TConvertServices& services) {
+  const std::string input = services.LongName(FileName);
+  TTempFile kept(services);
+  if (UnpackZippedSvg(input, kept, services)) return kept.Release();
+  if (!settings.UseRSVGHelper) return {};
+  if (input.find("\\\\?\\UNC\\") == std::string::npos && services.ShortPathName(input, kShortNameBuffer)) return {};
+  kept.Own(NewTempName(services, ".svg"));
+  if (!services.CopyFileOver(input, kept.Name())) return {};
+  return kept.Release();
+}
+
 TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings& settings,
                                  TConvertServices& services) {
   TConvertFacts facts;

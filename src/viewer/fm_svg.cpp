@@ -154,6 +154,7 @@ TfmSVG::~TfmSVG() {
   // Ends the converter of a preparation or render and deletes every prepared raster.
   background_.reset();
   ProbeOver();
+  if (!detailInput_.empty()) DeleteConverterOutput(detailInput_);
   imgMain = nullptr;
   view_.reset();
 }
@@ -358,7 +359,16 @@ void TfmSVG::CrispTick(const TSettings& s) {
 void TfmSVG::StartDetailRender(const TDetailPlan& plan, const TSettings& s) {
   // The same input and additional arguments the load gave the converter, at the user's own
   // priority: the user is waiting for it.
-  TConvertRequest request = ConvertRequestFor(OpenedFileName, {}, false, s);
+  if (!detailInputMade_) {
+    detailInputMade_ = true;
+    try {
+      detailInput_ = KeptInputFor(OpenedFileName, s, SystemConvertServices());
+    } catch (...) {
+      // Not to be unpacked now: each render tries for itself, and fails as a render.
+      detailInput_.clear();
+    }
+  }
+  TConvertRequest request = ConvertRequestFor(detailInput_.empty() ? OpenedFileName : detailInput_, {}, false, s);
   request.Region = plan.Region;
   request.Priority = TProcessPriority::Normal;
   bool started = false;
@@ -460,6 +470,9 @@ void TfmSVG::ForgetDetail() {
   shownDetail_.reset();
   detailFailedAt_.clear();
   lastView_.reset();
+  if (!detailInput_.empty()) DeleteConverterOutput(detailInput_);
+  detailInput_.clear();
+  detailInputMade_ = false;
 }
 
 void TfmSVG::RescheduleBackground() {

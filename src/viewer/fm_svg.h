@@ -259,6 +259,10 @@ class TfmSVG {
   std::string probeProgram_;
   std::string probeDrawing_;
   std::string loadedFile_;
+  // The drawing as detail renders read it when the file itself will not do (a ZIP-packed .svgz,
+  // a name without a short form): made at the first render, deleted with the picture.
+  std::string detailInput_;
+  bool detailInputMade_ = false;
   std::optional<TFileStamp> loadedStamp_;
   std::optional<TDetailView> lastView_;
   std::chrono::steady_clock::time_point lastViewChange_;

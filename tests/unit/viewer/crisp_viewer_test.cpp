@@ -164,3 +164,30 @@ TEST_F(CrispViewer, AConverterThatRejectsTheWindowOptionsIsAskedOnce) {
 
 }  // namespace
 }  // namespace pictara
+
+namespace pictara {
+namespace {
+
+// A ZIP-packed drawing is unpacked once for the renders of its parts, not for each, and the
+// unpacked file goes with the viewer.
+TEST_F(CrispViewer, APackedDrawingIsUnpackedOnceForItsRendersAndDeletedWithThePicture) {
+  drawing_ = dir_ + "Packed.svgz";
+  fs::copy_file(std::string(PICTARA_FIXTURES) + "/convert/Packed.svgz", drawing_);
+  auto form = Open();
+  imagebox::TZoomImageBox& zoom = form->ImageBox()->Box();
+  zoom.SetImageScale(800);
+  LeaveAlone(*form);
+  zoom.IncreaseImageScale(true);
+  LeaveAlone(*form);
+  ASSERT_EQ(starts_.size(), 3u) << "the probe and two renders";
+  const std::string unpacked = starts_[1].FileName;
+  EXPECT_NE(unpacked, drawing_);
+  EXPECT_EQ(starts_[2].FileName, unpacked);
+  EXPECT_TRUE(FileExists(unpacked));
+  EXPECT_TRUE(Box(*form).placement) << "rendered from it";
+  form.reset();
+  EXPECT_FALSE(FileExists(unpacked));
+}
+
+}  // namespace
+}  // namespace pictara
