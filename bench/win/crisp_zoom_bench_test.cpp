@@ -66,12 +66,19 @@ EdgeFigures MeasureEdge(const Pixels& p, int x0, int width, int from, int to) {
   std::vector<double> greys;
   int previous = -1;
   for (int y = from; y < to; ++y) {
+    // Grey: clearly between the row's darkest and lightest pixel (a drawing with opacity is not
+    // black on white).
+    int lo = 255, hi = 0;
+    for (int x = x0; x < x0 + width; ++x) {
+      lo = std::min(lo, Lum(p.at(x, y)));
+      hi = std::max(hi, Lum(p.at(x, y)));
+    }
     int g = 0, edge = -1;
     bool dark = false;
     for (int x = x0; x < x0 + width; ++x) {
       const int l = Lum(p.at(x, y));
-      if (l > 24 && l < 232) ++g;
-      if (l <= 127) dark = true;
+      if (l > lo + 16 && l < hi - 16) ++g;
+      if (l <= (lo + hi) / 2) dark = true;
       else if (dark && edge < 0) edge = x - x0;
     }
     if (edge < 0) continue;
@@ -219,6 +226,10 @@ TEST_F(CrispBench, SharpnessAndTheTimeToTheSharpView) {
                                      std::pair{"rsvg-convert alone, same window", reference}})
         std::printf("%-8s %-34s %8.1f %8.0f %8d %6d\n", z.name, label, f.greys, f.maxGreys, f.maxStep, f.rows);
       std::printf("%-8s largest difference of a channel, screen against the direct render: %d\n", z.name, maxDiff);
+      // Where the time of this round's render went, as the plug-in traced it.
+      const std::string trace = tb::ReadFileBytes(trace_);
+      const size_t last = trace.rfind("Pictara load: detail render");
+      if (last != std::string::npos) std::printf("%s", trace.substr(last).c_str());
       EXPECT_LE(onScreen.maxGreys, reference.maxGreys + 1);
     }
     std::printf("%-8s settle end to sharp view: median %.0f ms (quartiles %.0f-%.0f); converter alone on that "
