@@ -35,13 +35,8 @@ namespace {
 using tb::Median;
 using tb::Quantile;
 
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    tb::PumpMessages(5);
-  }
-  return done();
-}
+// Finer than the tests' pumping: the time to the sharp view is read from it.
+bool PumpUntil(const std::function<bool()>& done) { return tb::PumpUntil(done, 5); }
 
 int Lum(uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3; }
 

@@ -115,6 +115,14 @@ void ShownViewer::Close() {
 
 HWND ShownViewer::Box() const { return ImageBoxOf(viewer_); }
 
+bool PumpUntil(const std::function<bool()>& done, int pumpMs) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    PumpMessages(pumpMs);
+  }
+  return done();
+}
+
 void PressKey(HWND window, UINT key, std::initializer_list<int> held) {
   BYTE state[256] = {};
   for (int k : held) state[k] = 0x80;

@@ -163,6 +163,10 @@ class ShownViewer {
 // state of this thread is what the plug-in reads, so no focus is needed.
 void PressKey(HWND window, UINT key, std::initializer_list<int> held = {});
 
+// Pumps this thread's messages (the viewer's timers run among them), `pumpMs` at a time, until
+// `done`; false when it never came within 3000 turns (a hang guard, not a time a test depends on).
+bool PumpUntil(const std::function<bool()>& done, int pumpMs = 20);
+
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 // Writes (or replaces) the file with exactly these bytes; false when that failed.
