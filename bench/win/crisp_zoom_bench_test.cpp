@@ -167,7 +167,7 @@ TEST_F(CrispBench, SharpnessAndTheTimeToTheSharpView) {
   std::printf("%-8s %-34s %8s %8s %8s %6s\n", "zoom", "edge (rows 40 around the middle)", "grey med", "grey max",
               "max step", "rows");
   for (const Zoom& z : kZooms) {
-    std::vector<double> toSharp, alone;
+    std::vector<double> toSharp, alone, beyond;
     for (int round = 0; round <= kRounds; ++round) {  // round 0 warms up (and asks the probe)
       tb::ShownViewer shown(plugin, drawing);
       ASSERT_TRUE(shown);
@@ -195,6 +195,8 @@ TEST_F(CrispBench, SharpnessAndTheTimeToTheSharpView) {
       if (round > 0) {
         toSharp.push_back(sharpAt - lastKey - pictara::kCrispSettleMs);
         alone.push_back(directMs);
+        // The same round's pair: a machine that gets busier or quieter moves both alike.
+        beyond.push_back(toSharp.back() - directMs);
       }
       if (round != 1) continue;
       // Screen rows against the direct render's rows: the window starts at the placement's area.
@@ -228,9 +230,11 @@ TEST_F(CrispBench, SharpnessAndTheTimeToTheSharpView) {
       EXPECT_LE(onScreen.maxGreys, reference.maxGreys + 1);
     }
     std::printf("%-8s settle end to sharp view: median %.0f ms (quartiles %.0f-%.0f); converter alone on that "
-                "window: median %.0f ms (%.0f-%.0f); difference of the medians %.0f ms\n",
+                "window: median %.0f ms (%.0f-%.0f); beyond the converter alone, per round: median %.0f ms "
+                "(%.0f-%.0f)\n",
                 z.name, Median(toSharp), Quantile(toSharp, 0.25), Quantile(toSharp, 0.75), Median(alone),
-                Quantile(alone, 0.25), Quantile(alone, 0.75), Median(toSharp) - Median(alone));
+                Quantile(alone, 0.25), Quantile(alone, 0.75), Median(beyond), Quantile(beyond, 0.25),
+                Quantile(beyond, 0.75));
   }
 }
 

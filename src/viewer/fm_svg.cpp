@@ -42,7 +42,7 @@ constexpr int32_t kUseScrollBoxSize = -1;
 // taken soon, rarely enough to cost nothing while idle; and while a detail render runs, about as
 // often as the system's timers go, since the user waits for it.
 constexpr uint32_t kBackgroundPollMs = 100;
-constexpr uint32_t kRenderPollMs = 15;
+constexpr uint32_t kRenderPollMs = 10;
 
 Size ToSize(Size s) { return {s.width, s.height}; }
 Size ToFormSize(Size s) { return {s.width, s.height}; }

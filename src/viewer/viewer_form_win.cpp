@@ -364,11 +364,11 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
 
   void ScheduleBackgroundTick(std::optional<uint32_t> delayMs) override {
     if (!hwnd_) return;
-    // Only a change of the period touches the system's timer: a scroll step asks for it often.
-    if (delayMs == tickDelay_) return;
-    tickDelay_ = delayMs;
+    // Set again at every call, the same period too: the settle time counts from the last view
+    // change, not from the first of a run of zoom steps.
     if (delayMs) SetTimer(hwnd_, kBackgroundTimer, std::max<UINT>(USER_TIMER_MINIMUM, *delayMs), nullptr);
-    else KillTimer(hwnd_, kBackgroundTimer);
+    else if (tickDelay_) KillTimer(hwnd_, kBackgroundTimer);
+    tickDelay_ = delayMs;
   }
 
   // Window side --------------------------------------------------------------------------------
