@@ -45,12 +45,21 @@ def settings_table(sample):
     return "\n".join(rows)
 
 
+def deflate_licence():
+    """The licence of the libdeflate source that scripts/setup fetched (one version, pinned there)."""
+    found = sorted((ROOT / "build" / "deps").glob("libdeflate-*/COPYING"))
+    if len(found) != 1:
+        sys.exit("package: expected one libdeflate source in build/deps (run scripts/setup), found %d" % len(found))
+    return found[0].read_text(encoding="utf-8")
+
+
 def entries(version, build64, build32):
     sample = (PACKAGE / "Pictara.ini.sample").read_text(encoding="utf-8")
     readme = (PACKAGE / "readme.txt").read_text(encoding="utf-8")
     readme = readme.replace("@VERSION@", version)
     readme = readme.replace("@SETTINGS_TABLE@", settings_table(sample))
     readme = readme.replace("@LICENCE@", (ROOT / "LICENSE").read_text(encoding="utf-8").strip())
+    readme = readme.replace("@DEFLATE_LICENCE@", deflate_licence().strip())
     inf = (PACKAGE / "pluginst.inf.in").read_text(encoding="utf-8").replace("@VERSION@", version)
     return {
         "pluginst.inf": windows_text(inf),

@@ -32,41 +32,87 @@ double Now() { return tb::NowMs(); }
 
 double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
-using WaitTiming = SlowConverterTest;
+// The converter run alone (the bridge to the real one), hidden, waited for; true when it worked.
+bool RunConverter(const std::wstring& exe, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                      &pi))
+    return false;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code == 0;
+}
 
-TEST_F(WaitTiming, SentMessagesDuringATenSecondConversion) {
-  tb::PluginCopy copy(SlowIni(true));
+// Another thread sends the Lister window a message every 50 ms from the start of the conversion,
+// and every 5 ms once the converter is let go (after 40 answers, two seconds of waiting), until
+// the load has returned and the viewer has painted. The picture the converter leaves is `picture` (small unless
+// given): a large one shows what the work after the converter's exit costs the host's answers.
+class WaitTiming : public SlowConverterTest {
+ protected:
+  void AnswersDuringALoad(const std::string& ini, const char* what);
+};
+
+void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
+  tb::PluginCopy copy(ini);
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ListerWindow lister({.file = kSvg});
-  std::vector<double> answers;
+  std::vector<double> waiting, after;
   int unanswered = 0;
-  std::atomic<bool> waiting{false};
+  std::atomic<bool> started{false}, done{false}, finished{false};
   std::thread other([&] {
-    waiting = ConverterWaiting(true);
-    const double end = Now() + 10000;
-    while (Now() < end) {
+    started = ConverterWaiting(true);
+    bool let = false;
+    while (!done) {
       DWORD_PTR result = 0;
       wchar_t caption[256] = {};
       const double sent = Now();
       if (SendMessageTimeoutW(lister.Handle(), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(caption), SMTO_NORMAL,
                               5000, &result))
-        answers.push_back(Now() - sent);
+        (let ? after : waiting).push_back(Now() - sent);
       else
         ++unanswered;
-      Sleep(50);
+      if (!let && waiting.size() >= 40) {
+        let = true;
+        WriteFileBytes(go_, "");
+      }
+      // Once the converter is let go, often: the work after its exit is a few short spans.
+      Sleep(let ? 5 : 50);
     }
-    WriteFileBytes(go_, "");
+    finished = true;
   });
   HWND viewer = plugin.ListLoadW(lister.Handle(), kSvg.c_str(), 0);
+  if (viewer) RedrawWindow(viewer, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  tb::PumpMessages();
+  done = true;
+  // Answered while it joins: the thread's last message may be on its way.
+  while (!finished) tb::PumpMessages(10);
   other.join();
-  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(started);
   EXPECT_EQ(unanswered, 0);
   ASSERT_NE(viewer, nullptr);
   plugin.ListCloseWindow(viewer);
-  std::printf("messages sent from another thread during a 10 s conversion: %zu answered, %d not; answer median "
-              "%.2f ms, worst %.2f ms (goal: within 200 ms)\n",
-              answers.size(), unanswered, Median(answers), Worst(answers));
+  if (getenv("BENCH_VERBOSE"))
+    for (double a : after) std::printf("  answer after the converter was let go: %.2f ms\n", a);
+  std::printf("%s: messages sent from another thread: while the converter ran %zu, answer median %.2f ms, worst "
+              "%.2f ms; from its exit to the painted viewer %zu, worst %.2f ms (goal: within 50 ms)\n",
+              what, waiting.size(), Median(waiting), Worst(waiting), after.size(), Worst(after));
+}
+
+TEST_F(WaitTiming, SentMessagesDuringAConversion) { AnswersDuringALoad(SlowIni(true), "small picture"); }
+
+TEST_F(WaitTiming, SentMessagesDuringAConversionOfALargePicture) {
+  const std::wstring big = Wide(Folder()) + L"big2400x1800.png";
+  ASSERT_TRUE(RunConverter(tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe",
+                           L"-w 2400 -h 1800 -o \"" + big + L"\" \"" + tb::FixturePath("viewer/screen1920x1080.svg") + L"\""));
+  AnswersDuringALoad(SlowIni(true, "", big), "2400 x 1800 picture");
+  DeleteFileW(big.c_str());
 }
 
 TEST_F(WaitTiming, EscFromThePressToTheEndOfTheLoad) {

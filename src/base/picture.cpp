@@ -1,5 +1,6 @@
 #include "base/picture.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -72,7 +73,7 @@ bool PngImage::HasAlphaChannel() const {
   return colorType == PngColorType::GreyAlpha || colorType == PngColorType::Rgba || HasPaletteAlpha();
 }
 
-bool PngImage::Allocate(int32_t w, int32_t h, PngColorType type, int depth) {
+bool PngImage::Allocate(int32_t w, int32_t h, PngColorType type, int depth, size_t slackBytes) {
   if (w <= 0 || h <= 0 || !ValidPngDepth(type, depth)) return false;
   PngImage probe;
   probe.colorType = type;
@@ -81,8 +82,9 @@ bool PngImage::Allocate(int32_t w, int32_t h, PngColorType type, int depth) {
   if (!MulFits(static_cast<size_t>(w), bitsPerPixel, rowBits)) return false;
   size_t row = (rowBits + 7) / 8;
   if (!MulFits(row, static_cast<size_t>(h), total)) return false;
+  if (total > SIZE_MAX - slackBytes) return false;
   std::vector<uint8_t> mem;
-  if (!AllocateZeroed(total, mem)) return false;
+  if (!AllocateZeroed(total + slackBytes, mem)) return false;
   width = w;
   height = h;
   colorType = type;

@@ -68,8 +68,9 @@ struct PngImage {
   Rgba PixelAt(int32_t x, int32_t y) const;
 
   // Sets width, height, type and depth and allocates zeroed pixels. False (image unchanged) when
-  // the sizes are not positive or the pixel memory would overflow.
-  bool Allocate(int32_t w, int32_t h, PngColorType type, int depth);
+  // the sizes are not positive or the pixel memory would overflow. `slackBytes` more zeroed bytes
+  // follow the pixels: room for a decoder that works in place, which trims them when done.
+  bool Allocate(int32_t w, int32_t h, PngColorType type, int depth, size_t slackBytes = 0);
 };
 
 // ---- Bitmap -----------------------------------------------------------------------------------

@@ -1,14 +1,20 @@
 #include "platform/png_simple.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/answer_callers.h"
 #include "platform/load_trace.h"
 #include "platform/png_chunks.h"
 
@@ -17,12 +23,13 @@ namespace pictara {
 namespace {
 
 // Undoes the filter of one row: `src` is the inflated row after its filter byte, `dst` receives
-// the pixels, `previous` is the row above (none for the first row).
-bool UnfilterRow(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride,
+// the pixels, `previous` is the row above (none for the first row). `dst` may lie before `src` in
+// the same buffer: each byte of `src` is read before anything at or after it is written.
+bool UnfilterRowPortableImpl(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride,
                  int bpp) {
   switch (filter) {
     case 0:
-      std::memcpy(dst, src, stride);
+      std::memmove(dst, src, stride);
       return true;
     case 1:
       for (size_t i = 0; i < stride; ++i)
@@ -54,6 +61,69 @@ bool UnfilterRow(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t
   }
 }
 
+// Paeth with a row above and a fixed pixel size: the first pixel apart (nothing on its left, so
+// the byte above predicts it), then no test of position inside the loop, and the choice of
+// predictor in a form the compiler turns into conditional moves.
+template <size_t Bpp>
+bool UnfilterPaeth(const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride) {
+  for (size_t i = 0; i < Bpp && i < stride; ++i) dst[i] = static_cast<uint8_t>(src[i] + previous[i]);
+  for (size_t i = Bpp; i < stride; ++i) {
+    const int a = dst[i - Bpp], b = previous[i], c = previous[i - Bpp];
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bOrC = pb <= pc ? b : c;
+    dst[i] = static_cast<uint8_t>(src[i] + (pa <= pb && pa <= pc ? a : bOrC));
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+// One pixel of `bpp` (3 or 4) bytes into the low lanes of a register, and back; three bytes are
+// moved as three, so that nothing past a row's end is read or written.
+template <size_t Bpp>
+inline __m128i LoadPixel(const uint8_t* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, Bpp);
+  return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+template <size_t Bpp>
+inline void StorePixel(uint8_t* p, __m128i v) {
+  const uint32_t bits = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+  std::memcpy(p, &bits, Bpp);
+}
+
+// Left (1) and average (3) filters, whose every byte depends on the pixel before it: one pixel per
+// step with the channels side by side; the same arithmetic as the portable loops, byte for byte.
+template <size_t Bpp>
+bool UnfilterRowSse2(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride) {
+  constexpr size_t n = Bpp;
+  const __m128i zero = _mm_setzero_si128();
+  switch (filter) {
+    case 1: {
+      __m128i left = zero;
+      for (size_t i = 0; i + n <= stride; i += n) {
+        left = _mm_add_epi8(LoadPixel<Bpp>(src + i), left);
+        StorePixel<Bpp>(dst + i, left);
+      }
+      return true;
+    }
+    case 3: {
+      const __m128i one = _mm_set1_epi8(1);
+      __m128i left = zero;
+      for (size_t i = 0; i + n <= stride; i += n) {
+        const __m128i up = LoadPixel<Bpp>(previous + i);
+        // floor((left + up) / 2): the rounding-up average less the bit it rounded up.
+        const __m128i average = _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), one));
+        left = _mm_add_epi8(LoadPixel<Bpp>(src + i), average);
+        StorePixel<Bpp>(dst + i, left);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+#endif
+
 // The most output one byte of deflate data can give (a run of 258 bytes coded in two bits), with
 // room for the stream's header, end and checksum.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -71,6 +141,26 @@ int PngChannels(uint8_t type) {
 }
 
 }  // namespace
+
+bool UnfilterPngRowPortable(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride,
+                            int bpp) {
+  return UnfilterRowPortableImpl(filter, src, dst, previous, stride, bpp);
+}
+
+bool UnfilterPngRow(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride,
+                    int bpp) {
+  // The first row has no row above: the portable loop knows that case.
+  // (Measured on real renders: a gain for four bytes per pixel, none for three.)
+  if (previous && filter == 4 && bpp == 4) return UnfilterPaeth<4>(src, dst, previous, stride);
+#if defined(__SSE2__)
+  // Left and average: one pixel per step with its channels side by side, several times faster than
+  // byte by byte. (Up is a plain sum the compiler vectorises by itself; for Paeth the per-pixel
+  // vector code measured slower on real pictures than the loop above.)
+  if (previous && bpp == 4 && (filter == 1 || filter == 3))
+    return UnfilterRowSse2<4>(filter, src, dst, previous, stride);
+#endif
+  return UnfilterRowPortableImpl(filter, src, dst, previous, stride, bpp);
+}
 
 bool PngDataCanFillPicture(std::string_view bytes) {
   const std::optional<PngHeader> header = ReadPngHeader(bytes);
@@ -123,77 +213,64 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
     if (c->Is("IEND")) break;
   }
 
+  // The image data inflated in one call into the picture's own memory, grown by the filter byte of
+  // each row, and unfiltered there in place: the only buffer as large as the picture is the
+  // picture. (Row y moves y + 1 bytes towards the start; every byte is read before its place is
+  // written.)
   PngImage result;
   if (!result.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                       type == 6 ? PngColorType::Rgba : PngColorType::Rgb, 8))
+                       type == 6 ? PngColorType::Rgba : PngColorType::Rgb, 8, height))
     return SimplePngResult::Damaged;
   const int bpp = type == 6 ? 4 : 3;
-  // Inflated one row at a time into a buffer of one row and its filter byte, and unfiltered from
-  // there straight into the picture: no copy of the whole inflated stream is ever held.
   const size_t stride = result.rowBytes;
-  std::vector<uint8_t> row;
-  try {
-    row.resize(stride + 1);
-  } catch (...) {
-    return SimplePngResult::Damaged;
-  }
 
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return SimplePngResult::Damaged;
-  const bool traced = TLoadTrace::Active();
-  double inflateMs = 0;
-  int32_t y = 0;
-  size_t filled = 0;  // bytes of `row` inflated so far
-  bool ended = false, ok = true;
+  // The compressed stream: one chunk is read where it lies; more are joined (no more than the file,
+  // which is in memory already).
+  std::string_view stream;
+  std::string joined;
+  size_t chunks = 0;
   PngChunkWalk walk(bytes);
-  std::optional<PngChunk> c;
-  while (ok && !ended && (c = walk.Next()) && c->HasRoom()) {
-    if (c->Is("IEND")) break;
-    if (c->Is("IDAT")) {
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(c->data.data()));
-      z.avail_in = static_cast<uInt>(c->data.size());
-      while (z.avail_in > 0) {
-        // With the picture complete, the rest of the stream (its end and checksum) must not give
-        // a single byte more: one spare byte shows whether it does.
-        const bool complete = y == result.height;
-        uint8_t spare = 0;
-        z.next_out = complete ? &spare : row.data() + filled;
-        z.avail_out = static_cast<uInt>(complete ? 1 : row.size() - filled);
-        const auto inflateStart = traced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-        const int r = inflate(&z, Z_NO_FLUSH);
-        if (traced) inflateMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inflateStart).count();
-        if (complete) {
-          if (z.avail_out == 0) ok = false;  // more data than the picture holds
-        } else {
-          filled = static_cast<size_t>(z.next_out - row.data());
-          if (filled == row.size()) {
-            if (!UnfilterRow(row[0], row.data() + 1, result.Row(y), y > 0 ? result.Row(y - 1) : nullptr, stride,
-                             bpp))
-              ok = false;
-            ++y;
-            filled = 0;
-          }
-        }
-        if (!ok) break;
-        if (r == Z_STREAM_END) {
-          ended = true;
-          break;
-        }
-        if (r != Z_OK && r != Z_BUF_ERROR) {
-          ok = false;
-          break;
-        }
-        if (r == Z_BUF_ERROR && z.avail_in > 0 && z.avail_out > 0) {
-          ok = false;  // no progress although there is input and room
-          break;
-        }
+  while (const auto c = walk.Next()) {
+    if (!c->HasRoom() || c->Is("IEND")) break;
+    if (!c->Is("IDAT")) continue;
+    if (++chunks == 1) {
+      stream = c->data;
+    } else {
+      try {
+        if (chunks == 2) joined.assign(stream);
+        joined.append(c->data);
+      } catch (...) {
+        return SimplePngResult::Damaged;
       }
+      stream = joined;
     }
   }
-  inflateEnd(&z);
-  // zlib's share of the decode, for the load trace (counted within "raster decode" as well).
-  if (traced) TLoadTrace::Add("inflate (within raster decode)", inflateMs);
-  if (!ok || !ended || y != result.height || filled != 0) return SimplePngResult::Damaged;
+  const bool traced = TLoadTrace::Active();
+  const auto inflateStart = traced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (!inflater) return SimplePngResult::Damaged;
+  // Exactly the picture's bytes, or the data is damaged: cut short, a byte too many, a broken
+  // checksum.
+  const libdeflate_result inflated = libdeflate_zlib_decompress(inflater, stream.data(), stream.size(),
+                                                                result.pixels.data(), result.pixels.size(), nullptr);
+  libdeflate_free_decompressor(inflater);
+  // The inflate's share of the decode, for the load trace (counted within "raster decode" as well).
+  if (traced)
+    TLoadTrace::Add("inflate (within raster decode)",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inflateStart).count());
+  if (inflated != LIBDEFLATE_SUCCESS) return SimplePngResult::Damaged;
+
+  uint8_t* const base = result.pixels.data();
+  TCallerAnswering answering;
+  for (uint32_t y = 0; y < height; ++y) {
+    answering.Tick();
+    const uint8_t* src = base + static_cast<size_t>(y) * (stride + 1);
+    uint8_t* dst = base + static_cast<size_t>(y) * stride;
+    const uint8_t filter = src[0];
+    if (!UnfilterPngRow(filter, src + 1, dst, y > 0 ? dst - stride : nullptr, stride, bpp))
+      return SimplePngResult::Damaged;
+  }
+  result.pixels.resize(static_cast<size_t>(height) * stride);
   image = std::move(result);
   return SimplePngResult::Decoded;
 }

@@ -3,6 +3,8 @@
 // inflate and unfiltering they need; every other PNG is left to the full decoder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -29,5 +31,14 @@ bool PngDataCanFillPicture(std::string_view bytes);
 // read whole anyway. A cut-short image data chunk is left to the decoder, which streams it. True
 // for anything that is no PNG.
 bool PngChunksFitFile(std::string_view bytes);
+
+// Undoes the PNG filter (0 to 4) of one row of `stride` bytes: `src` is the row after its filter
+// byte, `previous` the row above as unfiltered (null for the first row), `bpp` the bytes per pixel.
+// `dst` may lie before `src` in the same buffer: each byte of `src` is read before anything at or
+// after it is written. False for an unknown filter. The fast paths (SSE2, for 3 and 4 bytes per
+// pixel) give the same bytes as the portable loop, which is kept for the tests that hold them to it.
+bool UnfilterPngRow(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride, int bpp);
+bool UnfilterPngRowPortable(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride,
+                            int bpp);
 
 }  // namespace pictara

@@ -1,6 +1,7 @@
 #include "viewer/background_work.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/load_trace.h"
@@ -56,6 +57,17 @@ void TBackgroundWork::Harvest() {
   kept.Outcome = result.Cancelled        ? TPreparedOutcome::NotPrepared
                  : result.Output.empty() ? TPreparedOutcome::Failed
                                          : TPreparedOutcome::Converted;
+  // A preparation is traced as an entry of its own, so that a user who wonders what the converter
+  // runs beside the viewer is for can see it; one finished inside a load shows in that load's
+  // entry ("taken from its preparation").
+  if (!TLoadTrace::Active()) {
+    TLoadTrace trace("preparation of " + kept.Key.FileName);
+    const double ms = std::chrono::duration<double, std::milli>(runTime).count();
+    TLoadTrace::Add(kept.Outcome == TPreparedOutcome::Converted ? "prepared in the background"
+                    : kept.Outcome == TPreparedOutcome::Failed  ? "failed in the background"
+                                                                : "ended in the background",
+                    ms);
+  }
   // A newer result for the same file replaces the older one.
   Discard(kept.Key.FileName);
   kept_.push_back(std::move(kept));

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <utility>
 #include <string>
 
@@ -92,38 +94,84 @@ TEST_F(Preload, EscWhileWaitingForARunningPreparationStopsTheStep) {
   EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
 }
 
+// A reload (here at the original size, E) while a preparation runs: the preparation was made for
+// the old size, so it is ended and its output deleted before the reload converts. The converter
+// may go on only once the preparation's process has ended, so the preparation cannot finish on
+// its own in between.
+TEST_F(Preload, AReloadDuringAPreparationEndsItAndDeletesItsOutput) {
+  auto held = ShowAndHoldThePreparation();
+  ASSERT_FALSE(HasFailure());
+  const std::vector<DWORD> preparing = tb::ProcessesNamed(exe_);
+  ASSERT_EQ(preparing.size(), 1u);
+  HANDLE preparation = OpenProcess(SYNCHRONIZE, FALSE, preparing[0]);
+  ASSERT_NE(preparation, nullptr);
+  DWORD ended = WAIT_TIMEOUT;
+  std::thread letTheReloadGoOn([&] {
+    ended = WaitForSingleObject(preparation, 30000);
+    WriteFileBytes(go_, "");  // also when it never ended: the test fails instead of hanging
+  });
+  tb::PressKey(held->Box(), 'E');
+  letTheReloadGoOn.join();
+  EXPECT_EQ(ended, WAIT_OBJECT_0) << "the preparation was ended before the reload's converter could go on";
+  CloseHandle(preparation);
+  EXPECT_NE(held->Lister().Caption().find(L"b.svg"), std::wstring::npos) << tb::Narrow(held->Lister().Caption());
+  EXPECT_TRUE(WaitUntilGone(exe_.c_str()));
+  EXPECT_EQ(OutputsOfOurs(), 0) << "neither the preparation's output nor the reload's is left";
+}
+
 // With the real converter: once the viewer sat idle, Space shows the next file from its
 // preparation (the load's trace says so), and closing leaves nothing on either side of the bridge.
+// The trace is on for the whole test: each finished preparation adds an entry of its own, the
+// event the tests wait for.
 class PreloadReal : public ::testing::Test {
  protected:
   // The real converter's bridge under a name of this test's own, so that its Windows process is
-  // told apart from other programs' converters: a preparation runs from the moment that process
-  // is created (its output file is named then), before the Linux converter behind it shows.
+  // told apart from other programs' converters.
   void SetUp() override {
     drawings_ = ThreeDrawings();
     exe_ = L"own-" + std::to_wstring(GetCurrentProcessId()) + L"-rsvg-convert.exe";
     ASSERT_TRUE(CopyFileW((tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe").c_str(), (converters_.Path() + exe_).c_str(),
                           FALSE));
+    trace_ = converters_.Path() + L"trace.txt";
+    SetEnvironmentVariableW(L"PICTARA_TRACE", trace_.c_str());
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
     tb::RemoveTree(drawings_);
   }
-  // Settings with this test's converter and preparing on.
-  std::string Ini() const {
-    return "[Setup]\r\nRSVGPath=" + tb::Narrow(converters_.Path() + exe_) + "\r\nPreloadNeighbours=1\r\n";
+  // Settings with this test's converter and preparing on (or off).
+  std::string Ini(bool preload = true) const {
+    return "[Setup]\r\nRSVGPath=" + tb::Narrow(converters_.Path() + exe_) +
+           "\r\nPreloadNeighbours=" + (preload ? "1" : "0") + "\r\n";
   }
   bool NoConverterOfOurs() const {
     return tb::ProcessesNamed(exe_).empty() && tb::LinuxProcessesMentioning(tb::UnixPathOf(drawings_)).empty();
   }
-  // Pumps until `rasters` prepared files lie in the temporary folder and no converter of this
-  // test runs (on either side of the bridge).
-  bool Prepared(const tb::PrivateTemp& temp, size_t rasters) const {
-    return PumpUntil([&] { return tb::OurTemporaryFiles(temp.Path()).size() == rasters && NoConverterOfOurs(); });
+  // The number of finished preparations of `file` in the trace so far.
+  size_t PreparationsOf(const std::wstring& file) const {
+    const std::string traced = tb::ReadFileBytes(trace_);
+    const std::string entry = "Pictara load: preparation of " + tb::Narrow(file) + "\n";
+    size_t count = 0;
+    for (size_t at = traced.find(entry); at != std::string::npos; at = traced.find(entry, at + 1)) ++count;
+    return count;
+  }
+  // Pumps until every one of `files` has had a preparation finished.
+  bool Prepared(std::initializer_list<std::wstring> files) const {
+    return PumpUntil([&] {
+      for (const std::wstring& file : files)
+        if (PreparationsOf(file) == 0) return false;
+      return true;
+    });
+  }
+  // The trace `step` adds.
+  std::string TracedLoad(const std::function<void()>& step) const {
+    const size_t before = tb::ReadFileBytes(trace_).size();
+    step();
+    return tb::ReadFileBytes(trace_).substr(before);
   }
   std::wstring drawings_;
   tb::TempFolder converters_;
-  std::wstring exe_;
+  std::wstring exe_, trace_;
 };
 
 TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
@@ -131,23 +179,18 @@ TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
   tb::PluginCopy copy(Ini());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
-  const std::wstring trace = temp.Path() + L"trace.txt";
   {
     tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
     ASSERT_TRUE(shown);
-    // Both neighbours prepared: two rasters waiting, no converter of ours running.
-    ASSERT_TRUE(Prepared(temp, 2u));
-    SetEnvironmentVariableW(L"PICTARA_TRACE", trace.c_str());
-    tb::PressKey(shown.Box(), VK_SPACE);
-    SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
+    // Both neighbours prepared: two rasters waiting.
+    ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
+    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u);
+    const std::string traced = TracedLoad([&] { tb::PressKey(shown.Box(), VK_SPACE); });
     EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
-    const std::string traced = tb::ReadFileBytes(trace);
     EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
-    // The prepared raster was the load's: decoded and deleted. What is left is at most a.svg's,
-    // which waits for the next step. (At most: the wait above counts files and converters, which
-    // cannot tell "a.svg prepared" from "a.svg not started yet beside an output still being swept";
-    // keeping a neighbour's result across a step is held exactly by the native tests.)
-    EXPECT_LE(tb::OurTemporaryFiles(temp.Path()).size(), 1u);
+    // The prepared raster was the load's: decoded and deleted. a.svg's, next after c.svg in a
+    // folder of three, waits for the next step.
+    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u);
     // Start the next preparation (b.svg, back) and close while it may run.
     tb::PumpMessages(0);
   }
@@ -155,14 +198,65 @@ TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
   EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
 }
 
-// The trace of what `step` loads.
-std::string TracedLoad(const tb::PrivateTemp& temp, const std::function<void()>& step) {
-  const std::wstring trace = temp.Path() + L"trace.txt";
-  DeleteFileW(trace.c_str());
-  SetEnvironmentVariableW(L"PICTARA_TRACE", trace.c_str());
-  step();
-  SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
-  return tb::ReadFileBytes(trace);
+// Two viewers at once, each in its own folder: each prepares and uses its own neighbours, and
+// closing one leaves the other's preparations to it.
+TEST_F(PreloadReal, TwoViewersPrepareEachTheirOwnNeighbours) {
+  const std::wstring others = ThreeDrawings();
+  tb::PrivateTemp temp;
+  tb::PluginCopy copy(Ini());
+  tb::Plugin plugin(copy.PluginPath());
+  ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  {
+    tb::ShownViewer first(plugin, drawings_ + L"b.svg");
+    ASSERT_TRUE(first);
+    {
+      tb::ShownViewer second(plugin, others + L"b.svg");
+      ASSERT_TRUE(second);
+      ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg", others + L"a.svg", others + L"c.svg"}));
+      const std::string traced = TracedLoad([&] { tb::PressKey(second.Box(), VK_BACK); });
+      EXPECT_NE(second.Lister().Caption().find(L"a.svg"), std::wstring::npos) << tb::Narrow(second.Lister().Caption());
+      EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+    }
+    // The second viewer's preparations went with it; the first one's are still there.
+    const std::string traced = TracedLoad([&] { tb::PressKey(first.Box(), VK_SPACE); });
+    EXPECT_NE(first.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(first.Lister().Caption());
+    EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
+  }
+  EXPECT_TRUE(PumpUntil([&] {
+    return NoConverterOfOurs() && tb::LinuxProcessesMentioning(tb::UnixPathOf(others)).empty();
+  }));
+  EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
+  tb::RemoveTree(others);
+}
+
+// With preparing off, a viewer that sat idle beside one that prepared both its neighbours has
+// prepared nothing, and its step converts.
+TEST_F(PreloadReal, WithPreparingOffNothingRunsBesideTheViewer) {
+  const std::wstring others = ThreeDrawings();
+  tb::PrivateTemp temp;
+  tb::PluginCopy on(Ini(true)), off(Ini(false));
+  tb::Plugin preparing(on.PluginPath()), quiet(off.PluginPath());
+  ASSERT_TRUE(preparing.Loaded()) << preparing.Problem();
+  ASSERT_TRUE(quiet.Loaded()) << quiet.Problem();
+  {
+    tb::ShownViewer idle(quiet, others + L"b.svg");
+    ASSERT_TRUE(idle);
+    tb::ShownViewer busy(preparing, drawings_ + L"b.svg");
+    ASSERT_TRUE(busy);
+    // The two viewers share the timer's turns and the idle time: by the time the busy one has
+    // prepared both neighbours, the quiet one would have started at least one.
+    ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
+    EXPECT_EQ(PreparationsOf(others + L"a.svg") + PreparationsOf(others + L"c.svg"), 0u);
+    EXPECT_TRUE(tb::LinuxProcessesMentioning(tb::UnixPathOf(others)).empty());
+    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u) << "the busy viewer's two rasters only";
+    const std::string traced = TracedLoad([&] { tb::PressKey(idle.Box(), VK_SPACE); });
+    EXPECT_NE(idle.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(idle.Lister().Caption());
+    EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("preparation"), std::string::npos) << traced;
+  }
+  EXPECT_TRUE(PumpUntil([&] { return NoConverterOfOurs(); }));
+  EXPECT_TRUE(tb::OurTemporaryFiles(temp.Path()).empty());
+  tb::RemoveTree(others);
 }
 
 // A copy over the prepared file keeps the source's last-write time; its change time tells.
@@ -173,9 +267,9 @@ TEST_F(PreloadReal, AFileCopiedOverAfterItsPreparationShowsItsNewContent) {
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
   ASSERT_TRUE(shown);
-  ASSERT_TRUE(Prepared(temp, 2u));
+  ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
   ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
-  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_SPACE); });
+  const std::string traced = TracedLoad([&] { tb::PressKey(shown.Box(), VK_SPACE); });
   EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos);
   EXPECT_EQ(traced.find("taken from its preparation"), std::string::npos) << traced;
   EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
@@ -191,14 +285,14 @@ TEST_F(PreloadReal, TheHostsNextFileUsesAPreparationWhenTheNamesMatch) {
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
   ASSERT_TRUE(shown);
-  ASSERT_TRUE(Prepared(temp, 2u));
+  ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
   const std::wstring prepared = drawings_ + L"a.svg";
-  std::string traced = TracedLoad(temp, [&] {
+  std::string traced = TracedLoad([&] {
     EXPECT_EQ(plugin.ListLoadNextW(shown.Lister().Handle(), shown.Viewer(), prepared.c_str(), 0), 0) << "shown";
   });
   EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
   const std::wstring other = tb::FixturePath("viewer/square100.svg");
-  traced = TracedLoad(temp, [&] {
+  traced = TracedLoad([&] {
     EXPECT_EQ(plugin.ListLoadNextW(shown.Lister().Handle(), shown.Viewer(), other.c_str(), 0), 0) << "shown";
   });
   EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
@@ -219,8 +313,8 @@ TEST_F(PreloadReal, InAFolderOfTwoBothDirectionsShareOnePreparation) {
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"a.svg");
   ASSERT_TRUE(shown);
-  ASSERT_TRUE(Prepared(temp, 1u));
-  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_BACK); });
+  ASSERT_TRUE(Prepared({drawings_ + L"b.svg"}));
+  const std::string traced = TracedLoad([&] { tb::PressKey(shown.Box(), VK_BACK); });
   EXPECT_NE(shown.Lister().Caption().find(L"b.svg"), std::wstring::npos);
   EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
 }
@@ -236,8 +330,8 @@ TEST_F(PreloadReal, ABrokenNeighbourIsDroppedWithoutASecondConversion) {
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
   ASSERT_TRUE(shown);
-  ASSERT_TRUE(Prepared(temp, 1u));  // a.svg's; c.svg's failed
-  const std::string traced = TracedLoad(temp, [&] { tb::PressKey(shown.Box(), VK_SPACE); });
+  ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));  // c.svg's failed
+  const std::string traced = TracedLoad([&] { tb::PressKey(shown.Box(), VK_SPACE); });
   EXPECT_NE(shown.Lister().Caption().find(L"d.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
   // Two loads in the trace: c.svg failing without a converter of its own (at most the end of its
   // preparation waited for), d.svg converted: one converter started in all.

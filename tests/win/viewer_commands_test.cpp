@@ -61,11 +61,7 @@ void KeepScreenshot(HWND window, const std::wstring& name) {
 // Message boxes (the error report, the save dialog's question before it replaces a file) are
 // recorded and answered by the watcher: Yes to a question, OK otherwise.
 
-void RightClick(HWND viewer) {
-  HWND box = tb::ImageBoxOf(viewer);
-  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-  SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-}
+void RightClick(HWND viewer) { tb::RightClick(tb::ImageBoxOf(viewer)); }
 
 // Posted, so that a box the press opens (the question before replacing a file) runs its loop
 // outside this step.

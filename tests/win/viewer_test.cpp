@@ -244,17 +244,11 @@ TEST_F(ViewerTest, NextFileThatCannotBeRenderedKeepsPictureAndStatus) {
   EXPECT_EQ(StatusOf(viewer).rfind(L"320 x 200 x 8", 0), 0u) << tb::Narrow(StatusOf(viewer));
 }
 
-// A right click on the window, as the mouse gives it.
-void RightClick(HWND window) {
-  SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-  SendMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-}
-
 // The menu a right click on the window opens, read while it is open and then closed; empty when
 // no menu opened (the right click returned without one).
 tb::MenuSeen MenuAfterRightClick(HWND window) {
   tb::MenuSeen seen;
-  tb::Drive([&] { RightClick(window); }, {tb::ReadMenu(&seen), tb::CloseMenu()});
+  tb::Drive([&] { tb::RightClick(window); }, {tb::ReadMenu(&seen), tb::CloseMenu()});
   return seen;
 }
 
@@ -340,7 +334,7 @@ TEST_F(ViewerTest, ReloadSubmenuShowsScreenDoubleSizeWhenOpenedWithShift) {
     HoldShift(true);
     return true;
   };
-  ASSERT_TRUE(tb::Drive([&] { RightClick(ImageBoxOf(viewer)); }, {holdShiftAndOpen, tb::ReadMenu(&reload, 1), tb::CloseMenu()}));
+  ASSERT_TRUE(tb::Drive([&] { tb::RightClick(ImageBoxOf(viewer)); }, {holdShiftAndOpen, tb::ReadMenu(&reload, 1), tb::CloseMenu()}));
   HoldShift(false);
   ASSERT_EQ(reload.items.size(), 6u);
   EXPECT_EQ(reload.items[3], L"Screen Double Size");

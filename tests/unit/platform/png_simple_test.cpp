@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "platform/files.h"
@@ -64,6 +66,45 @@ TEST(SimplePng, RealRenderWithEveryFilterAndOpaqueRgb) {
     ExpectSameAsLibpng(*bytes, true);
     ::unlink(png.c_str());
   }
+}
+
+// The fast unfiltering against the portable loop, byte for byte: every filter, both pixel sizes,
+// rows from one pixel to a few dozen (the sixteen-byte blocks and what is left after them), random
+// bytes (the Paeth predictor's ties included: small values make many), in separate buffers and in
+// the decoder's in-place layout, where a row lies y + 1 bytes after where it is written to.
+TEST(SimplePng, FastUnfilteringGivesThePortableBytes) {
+  std::mt19937 rng(5);
+  for (int bpp : {3, 4}) {
+    for (int filter = 0; filter <= 4; ++filter) {
+      for (size_t pixels : {1u, 2u, 5u, 6u, 16u, 33u}) {
+        for (int range : {4, 256}) {
+          SCOPED_TRACE(::testing::Message() << "bpp " << bpp << ", filter " << filter << ", " << pixels
+                                            << " pixels, values below " << range);
+          const size_t stride = pixels * static_cast<size_t>(bpp);
+          std::vector<uint8_t> src(stride), previous(stride);
+          for (auto& b : src) b = static_cast<uint8_t>(rng() % range);
+          for (auto& b : previous) b = static_cast<uint8_t>(rng() % range);
+          for (const uint8_t* above : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(previous.data())}) {
+            std::vector<uint8_t> fast(stride), portable(stride);
+            ASSERT_TRUE(UnfilterPngRow(static_cast<uint8_t>(filter), src.data(), fast.data(), above, stride, bpp));
+            ASSERT_TRUE(UnfilterPngRowPortable(static_cast<uint8_t>(filter), src.data(), portable.data(), above, stride, bpp));
+            ASSERT_EQ(fast, portable);
+            // In place: the row y + 1 bytes after its destination, for the first rows of a picture.
+            for (size_t shift : {1u, 2u, 17u}) {
+              std::vector<uint8_t> buffer(stride + shift);
+              std::copy(src.begin(), src.end(), buffer.begin() + static_cast<std::ptrdiff_t>(shift));
+              ASSERT_TRUE(UnfilterPngRow(static_cast<uint8_t>(filter), buffer.data() + shift, buffer.data(), above,
+                                         stride, bpp));
+              ASSERT_TRUE(std::equal(portable.begin(), portable.end(), buffer.begin())) << "shift " << shift;
+            }
+          }
+        }
+      }
+    }
+  }
+  uint8_t row[4] = {}, out[4] = {};
+  EXPECT_FALSE(UnfilterPngRow(5, row, out, nullptr, 4, 4));
+  EXPECT_FALSE(UnfilterPngRow(5, row, out, row, 4, 4));
 }
 
 TEST(SimplePng, DamagedFilesAreRefusedNeverReadPastTheirEnd) {

@@ -28,9 +28,9 @@ class SlowConverterTest : public PrivateTempTest {
   }
 
   // Settings whose converter is our copy; with `partialFirst` it writes a few bytes of output
-  // before it waits.
-  std::string SlowIni(bool partialFirst, const std::string& moreIni = "") const {
-    const std::string picture = Narrow(testbed::FixturePath("raster/rgba.png"));
+  // before it waits. Its picture is `picture` (a small one unless given).
+  std::string SlowIni(bool partialFirst, const std::string& moreIni = "", const std::wstring& pictureFile = {}) const {
+    const std::string picture = Narrow(pictureFile.empty() ? testbed::FixturePath("raster/rgba.png") : pictureFile);
     return "[Setup]\r\nRSVGPath=" + converter_ + "\r\nRSVGAdditionalCmd=" +
            (partialFirst ? "--write-output " : "") + "--wait-for \"" + go_ + "\" --then-copy \"" +
            picture + "\"\r\n" + moreIni;

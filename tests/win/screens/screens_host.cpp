@@ -71,11 +71,7 @@ HWND DescendantWithText(HWND parent, const wchar_t* text) {
   return nullptr;
 }
 
-void RightClick(HWND viewer) {
-  HWND box = tb::ImageBoxOf(viewer);
-  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-  SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-}
+void RightClick(HWND viewer) { tb::RightClick(tb::ImageBoxOf(viewer)); }
 
 // ---- The situations -------------------------------------------------------------------------------
 

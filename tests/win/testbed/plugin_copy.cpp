@@ -132,6 +132,11 @@ void PressKey(HWND window, UINT key, std::initializer_list<int> held) {
   SetKeyboardState(none);
 }
 
+void RightClick(HWND window) {
+  SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+  SendMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
   std::string bytes;
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

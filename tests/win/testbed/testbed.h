@@ -162,6 +162,8 @@ class ShownViewer {
 // A key pressed in `window` with the given modifiers held (WM_SYSKEYDOWN with Alt): the keyboard
 // state of this thread is what the plug-in reads, so no focus is needed.
 void PressKey(HWND window, UINT key, std::initializer_list<int> held = {});
+// A right click on the window near its top left corner, as the mouse gives it.
+void RightClick(HWND window);
 
 // Pumps this thread's messages (the viewer's timers run among them), `pumpMs` at a time, until
 // `done`; false when it never came within 3000 turns (a hang guard, not a time a test depends on).
