@@ -37,6 +37,21 @@ std::optional<SmoothPaintPlan> PlanSmoothPaint(const SmoothPaintInputs& in) {
   return plan;
 }
 
+std::optional<Rect> DetailTarget(const DetailPlacement& placement, const Rect& display) {
+  if (placement.displayed != Size{display.Width(), display.Height()}) return std::nullopt;
+  const Rect& a = placement.area;
+  if (a.Width() <= 0 || a.Height() <= 0) return std::nullopt;
+  return Rect{display.left + a.left, display.top + a.top, display.left + a.right, display.top + a.bottom};
+}
+
+bool DetailCoversVisible(const Rect& target, const Rect& display, const Rect& clip) {
+  const Rect visible{std::max(display.left, clip.left), std::max(display.top, clip.top),
+                     std::min(display.right, clip.right), std::min(display.bottom, clip.bottom)};
+  if (visible.Width() <= 0 || visible.Height() <= 0) return true;
+  return target.left <= visible.left && target.top <= visible.top && target.right >= visible.right &&
+         target.bottom >= visible.bottom;
+}
+
 std::array<Rect, 4> BandsAround(const Rect& bounds, Size client) {
   return {Rect{0, 0, client.width, bounds.top}, Rect{0, bounds.bottom, client.width, client.height},
           Rect{0, bounds.top, bounds.left, bounds.bottom}, Rect{bounds.right, bounds.top, client.width, bounds.bottom}};

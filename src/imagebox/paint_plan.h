@@ -62,6 +62,25 @@ struct SmoothPaintSchedule {
 // nothing of it visible, a visible part still too large): the quick paint stays.
 std::optional<SmoothPaintPlan> PlanSmoothPaint(const SmoothPaintInputs& in);
 
+// A sharper rendering of a part of the picture, made at the scale the picture is shown (or, for
+// a very deep zoom, at a smaller scale and enlarged from there).
+struct DetailPlacement {
+  // The displayed picture size it was rendered for: at any other size it is not painted.
+  Size displayed;
+  // Where its pixels go, in displayed-picture coordinates (origin at the picture's top-left
+  // corner). Larger than the bitmap when it was rendered below the shown scale.
+  Rect area;
+  friend bool operator==(const DetailPlacement&, const DetailPlacement&) = default;
+};
+
+// Where the detail goes in box coordinates for a picture displayed at `display`; nullopt when it
+// was made for another displayed size (a zoom step since: the enlarged raster shows at once).
+std::optional<Rect> DetailTarget(const DetailPlacement& placement, const Rect& display);
+
+// The detail's target covers all of the display inside `clip`: the raster painted beneath it
+// would never be seen, and the deferred smooth paint has nothing to improve.
+bool DetailCoversVisible(const Rect& target, const Rect& display, const Rect& clip);
+
 // What the finished smooth bitmap was made from: while it stays equal, a repaint (after a mere
 // scroll) copies the bitmap instead of making it again.
 struct SmoothPaintKey {

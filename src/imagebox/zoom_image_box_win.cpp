@@ -81,7 +81,11 @@ struct ZoomImageBoxWindow::Gdi {
 
   FontHandle labelFont;
 
+  // The detail render in drawable form.
+  std::optional<DisplayPicture> detail;
+
   void ForgetPicture() {
+    detail.reset();
     display.reset();
     displayTried = false;
     flat.Reset();
@@ -135,12 +139,27 @@ bool ZoomImageBoxWindow::Create(HWND parent, const RECT& bounds, int controlId) 
 void ZoomImageBoxWindow::SetPicture(Picture picture) {
   picture_ = std::move(picture);
   gdi_->ForgetPicture();
+  detailPlacement_.reset();
   PictureChanged();
 }
 
 void ZoomImageBoxWindow::UpdateImageInfo() {
   Guard([&] { box_.UpdateImageInfo({picture_.Width(), picture_.Height()}); });
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void ZoomImageBoxWindow::SetDetail(Picture detail, const DetailPlacement& placement) {
+  gdi_->detail = MakeDisplayPicture(detail, false);
+  if (gdi_->detail) detailPlacement_ = placement;
+  else detailPlacement_.reset();  // no memory for it: the enlarged picture stays
+  if (hwnd_ && !drawing_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void ZoomImageBoxWindow::ClearDetail() {
+  if (!detailPlacement_) return;
+  detailPlacement_.reset();
+  gdi_->detail.reset();
+  if (hwnd_ && !drawing_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void ZoomImageBoxWindow::SetColor(TColor color) {
@@ -354,18 +373,45 @@ void ZoomImageBoxWindow::PaintImage(const Rect& clip) {
                                           {picture_.Width(), picture_.Height()}, r,
                                           options_.resampleDelay});
   if (options_.resample) StopTimer();
+  // Where a detail render covers all that is visible, the quick paint is all that goes beneath
+  // it: a smooth paint would have nothing to improve.
+  const bool covered = DetailCovers(r, clip);
   switch (path) {
     case PaintPath::Stretched:
       PaintStretched(r, clip);
       break;
     case PaintPath::StretchedThenTimer:
       PaintStretched(r, clip);
-      StartTimer();
+      if (!covered) StartTimer();
       break;
     case PaintPath::Resampled:
-      if (!PaintResampled(r, clip)) PaintStretched(r, clip);
+      if (covered || !PaintResampled(r, clip)) PaintStretched(r, clip);
       break;
   }
+  PaintDetail(r, clip);
+}
+
+bool ZoomImageBoxWindow::DetailCovers(const Rect& r, const Rect& clip) const {
+  if (!detailPlacement_ || !gdi_->detail) return false;
+  const std::optional<Rect> target = DetailTarget(*detailPlacement_, r);
+  return target && DetailCoversVisible(*target, r, clip);
+}
+
+bool ZoomImageBoxWindow::PaintDetail(const Rect& r, const Rect& clip) {
+  Gdi& g = *gdi_;
+  if (!detailPlacement_ || !g.detail) return false;
+  const std::optional<Rect> target = DetailTarget(*detailPlacement_, r);
+  if (!target) return false;  // made for another zoom: the picture beneath shows
+  const Rect area{std::max(target->left, clip.left), std::max(target->top, clip.top),
+                  std::min(target->right, clip.right), std::min(target->bottom, clip.bottom)};
+  if (area.Width() <= 0 || area.Height() <= 0) return false;
+  const Surface surface = View(g.back);
+  // The same background as under the picture (the tile anchored at the picture's corner), so
+  // transparent parts look the same inside and outside the detail.
+  PaintBackground(surface, r, area);
+  StretchDraw(surface, *target, g.detail->bitmap, g.detail->hasAlpha, area);
+  if (OnAfterPaint) Guard([&] { OnAfterPaint(g.back.dc(), r); });
+  return true;
 }
 
 void ZoomImageBoxWindow::PaintBackground(const Surface& surface, const Rect& r, const Rect& clip) {
@@ -484,6 +530,8 @@ void ZoomImageBoxWindow::ResampleNow() {
   {
     const DrawingScope drawing(drawing_);
     done = PaintResampled(r, Rect{0, 0, rc.right, rc.bottom});
+    // The smooth picture never goes over a detail render.
+    if (done) PaintDetail(r, Rect{0, 0, rc.right, rc.bottom});
   }
   if (!done) return;
   // Straight onto the window: no other part of the box has changed since the last paint. The

@@ -22,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "imagebox/paint_plan.h"
@@ -55,6 +56,15 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   const Picture& GetPicture() const { return picture_; }
   // Scale 100 and layout from the top-left corner for the picture now held.
   void UpdateImageInfo();
+  // A sharper rendering of a part of the picture (paint_plan.h, DetailPlacement): painted over the
+  // picture where it covers, with the same background under its transparent pixels, while the
+  // picture is displayed at the size it was made for; the deferred smooth paint is not started
+  // where it covers all that is visible, and never paints over it. A new picture drops it.
+  void SetDetail(Picture detail, const DetailPlacement& placement);
+  void ClearDetail();
+  bool HasDetail() const { return detailPlacement_.has_value(); }
+  // Where the whole picture is painted, in client coordinates.
+  Rect PictureDisplayRect() const { return DisplayRect(); }
 
   // ---- Colours and painting options --------------------------------------------------------------
   void SetColor(TColor color);  // the box around the picture
@@ -122,6 +132,8 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   void PaintImage(const Rect& clip);
   void PaintStretched(const Rect& r, const Rect& clip);
   bool PaintResampled(const Rect& r, const Rect& clip);
+  bool PaintDetail(const Rect& r, const Rect& clip);
+  bool DetailCovers(const Rect& r, const Rect& clip) const;
   void PaintBackground(const Surface& surface, const Rect& r, const Rect& clip);
   void StopTimer();
   void StartTimer();
@@ -153,6 +165,7 @@ class ZoomImageBoxWindow : private IZoomBoxView {
   bool captureOnImage_ = false;
   int wheelRest_ = 0;
   LastPaint lastPaint_ = LastPaint::None;
+  std::optional<DetailPlacement> detailPlacement_;
   std::unique_ptr<Gdi> gdi_;
 };
 

@@ -83,8 +83,9 @@ bool UnpackZippedSvg(const std::string& fileName, TTempFile& unpacked, TConvertS
   return true;
 }
 
-// The converter program for the switches; empty when none is configured.
-std::string ChooseProgram(TConverter converter, const TSettings& settings, TConvertServices& services) {
+}  // namespace
+
+std::string ConverterProgramFor(TConverter converter, const TSettings& settings, TConvertServices& services) {
   if (converter == TConverter::Inkscape) return settings.InkscapePath;
   std::string program;
   if (converter == TConverter::ImageMagick) {
@@ -104,8 +105,6 @@ std::string ChooseProgram(TConverter converter, const TSettings& settings, TConv
   }
   return program;
 }
-
-}  // namespace
 
 std::string AddLongPathPrefix(const std::string& FileName) {
   if (Utf16Length(FileName) < kLongNameLength || FileName.find("\\\\?\\") != std::string::npos)
@@ -197,6 +196,17 @@ void DeleteConverterOutput(const std::string& name, TConvertServices& services) 
 
 void DeleteConverterOutput(const std::string& name) { DeleteConverterOutput(name, SystemConvertServices()); }
 
+std::string KeptInputFor(const std::string& FileName, const TSettings& settings, TConvertServices& services) {
+  const std::string input = services.LongName(FileName);
+  TTempFile kept(services);
+  if (UnpackZippedSvg(input, kept, services)) return kept.Release();
+  if (!settings.UseRSVGHelper) return {};
+  if (input.find("\\\\?\\UNC\\") == std::string::npos && services.ShortPathName(input, kShortNameBuffer)) return {};
+  kept.Own(NewTempName(services, ".svg"));
+  if (!services.CopyFileOver(input, kept.Name())) return {};
+  return kept.Release();
+}
+
 TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings& settings,
                                  TConvertServices& services) {
   TConvertFacts facts;
@@ -208,7 +218,7 @@ TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings
   TTempFile unpacked(services);
   if (UnpackZippedSvg(facts.Input, unpacked, services)) facts.Input = services.LongName(unpacked.Name());
 
-  facts.Program = ChooseProgram(request.Converter, settings, services);
+  facts.Program = ConverterProgramFor(request.Converter, settings, services);
   facts.ProgramExists = !facts.Program.empty() && services.FileExists(facts.Program);
   if (!facts.ProgramExists) {
     facts.Unpacked = unpacked.Release();

@@ -103,6 +103,17 @@ struct TConvertResult {
   bool Cancelled = false;
 };
 
+// The drawing as later renders of parts of it (rsvg-convert with a region) should read it, made
+// once for a shown picture so that each render need not make it again: the entry of a ZIP-packed
+// .svgz unpacked, or, for a name without a short form, the copy rsvg-convert's helper would make.
+// Empty when the file can be read as it is. The caller owns the file and deletes it with the
+// picture. Throws as GatherConvertFacts when a ZIP entry cannot be unpacked.
+std::string KeptInputFor(const std::string& FileName, const TSettings& settings, TConvertServices& services);
+
+// The converter program the settings choose for the renderer (its path as the conversion would
+// run it); empty when none is configured. Whether it exists is not checked.
+std::string ConverterProgramFor(TConverter converter, const TSettings& settings, TConvertServices& services);
+
 // Step one of a conversion: what the file system says about the request. Sweeps the late outputs
 // first. A ZIP-packed drawing is unpacked into the temporary folder (facts.Unpacked, which the
 // caller owns from here on); throws, after removing that file, when it cannot be unpacked. With no

@@ -68,6 +68,7 @@ constexpr KeyRule kKeys[] = {
     {"DontResizeSmallThumbnail", Rule::Boolean, &TSettings::DontResizeSmallThumbnail, false},
     {"ShowOriginalToLoadedRatioPercent", Rule::Boolean, &TSettings::ShowOriginalToLoadedRatioPercent, false},
     {"PreloadNeighbours", Rule::Boolean, &TSettings::PreloadNeighbours, false},
+    {"CrispZoom", Rule::Boolean, &TSettings::CrispZoom, false},
 };
 
 const TSettings kInitial{};

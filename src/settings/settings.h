@@ -67,6 +67,9 @@ struct TSettings {
   // While the user looks at a drawing, the viewer converts its neighbours in the folder in the
   // background, so that the next step shows them at once.
   bool PreloadNeighbours = true;
+  // While the picture is shown enlarged, the part in view is rendered again at the shown scale
+  // (rsvg-convert only), so a drawing stays sharp at any zoom.
+  bool CrispZoom = true;
 
   bool operator==(const TSettings&) const = default;
 };

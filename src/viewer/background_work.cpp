@@ -8,17 +8,50 @@
 
 namespace pictara {
 
-TBackgroundWork::TBackgroundWork(TStartConversionFunction start) : start_(std::move(start)) {}
+TBackgroundWork::TBackgroundWork(TStartConversionFunction start, TClockFunction now)
+    : start_(std::move(start)), now_(std::move(now)) {
+  if (!now_) now_ = [] { return std::chrono::steady_clock::now(); };
+}
 
 TBackgroundWork::~TBackgroundWork() { DiscardAll(); }
 
-void TBackgroundWork::Harvest() {
-  if (!running_ || !running_->Poll()) return;
-  std::unique_ptr<TRunningConversion> done = std::move(running_);
+void TBackgroundWork::KeepNotPrepared(TPreparedKey key) {
+  // Remembered, so it is not tried again on every tick; a load converts it afresh.
   TKept kept;
-  kept.Key = runningKey_;
+  kept.Key = std::move(key);
+  Discard(kept.Key.FileName);
+  kept_.push_back(std::move(kept));
+}
+
+void TBackgroundWork::Finish(TFinishedRender finished) {
+  // An earlier result nobody took is superseded.
+  if (finished_ && !finished_->Output.empty()) DeleteConverterOutput(finished_->Output);
+  finished_ = std::move(finished);
+}
+
+void TBackgroundWork::Harvest() {
+  if (!running_) return;
+  const auto runTime = now_() - started_;
+  if (!running_->Poll()) {
+    if (limitMs_ == 0 || runTime < std::chrono::milliseconds(limitMs_)) return;
+    // Out of time: a converter that hangs must not hold the slot until the next step.
+    std::unique_ptr<TRunningConversion> late = std::move(running_);
+    const std::string program = late->Plan().Program;
+    late->End();
+    if (runningKind_ == TBackgroundKind::Neighbour) KeepNotPrepared(std::move(runningKey_));
+    else Finish({runningKind_, {}, true, false, program, runTime});
+    return;
+  }
+  std::unique_ptr<TRunningConversion> done = std::move(running_);
+  const std::string program = done->Plan().Program;
   // The converter has exited: this wait only judges what it left.
   const TConvertResult result = done->Wait(TProcessPriority::BelowNormal);
+  if (runningKind_ != TBackgroundKind::Neighbour) {
+    Finish({runningKind_, result.Output, false, false, program, runTime});
+    return;
+  }
+  TKept kept;
+  kept.Key = runningKey_;
   kept.Output = result.Output;
   kept.Natural = result.Natural;
   kept.Outcome = result.Cancelled        ? TPreparedOutcome::NotPrepared
@@ -29,7 +62,7 @@ void TBackgroundWork::Harvest() {
   // entry ("taken from its preparation").
   if (!TLoadTrace::Active()) {
     TLoadTrace trace("preparation of " + kept.Key.FileName);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runningSince_).count();
+    const double ms = std::chrono::duration<double, std::milli>(runTime).count();
     TLoadTrace::Add(kept.Outcome == TPreparedOutcome::Converted ? "prepared in the background"
                     : kept.Outcome == TPreparedOutcome::Failed  ? "failed in the background"
                                                                 : "ended in the background",
@@ -44,8 +77,9 @@ void TBackgroundWork::Poll() { Harvest(); }
 
 bool TBackgroundWork::Tick(const TNeighbours& neighbours, TPreloadDirection direction,
                            const std::function<TPreparedKey(const std::string&)>& keyFor,
-                           const std::function<TConvertRequest(const std::string&)>& requestFor) {
+                           const std::function<TConvertRequest(const std::string&)>& requestFor, uint32_t limitMs) {
   Harvest();
+  if (RenderRunning()) return true;
   TPreloadState state;
   state.Neighbours = neighbours;
   state.Direction = direction;
@@ -68,23 +102,40 @@ bool TBackgroundWork::Tick(const TNeighbours& neighbours, TPreloadDirection dire
     if (started) {
       running_ = std::move(started);
       runningKey_ = std::move(key);
-      runningSince_ = std::chrono::steady_clock::now();
+      runningKind_ = TBackgroundKind::Neighbour;
+      started_ = now_();
+      limitMs_ = limitMs;
     } else {
-      // Nothing could be started for it: remembered as not prepared, so it is not tried again on
-      // every tick; a load converts it afresh.
-      TKept kept;
-      kept.Key = std::move(key);
-      kept_.push_back(std::move(kept));
+      KeepNotPrepared(std::move(key));
     }
   }
   return running_ != nullptr;
 }
 
+bool TBackgroundWork::StartRender(TBackgroundKind kind, const TConvertRequest& request, uint32_t limitMs) {
+  Harvest();
+  EndRunning();
+  std::unique_ptr<TRunningConversion> started = start_(request);
+  if (!started) return false;
+  running_ = std::move(started);
+  runningKey_ = {};
+  runningKind_ = kind;
+  started_ = now_();
+  limitMs_ = limitMs;
+  return true;
+}
+
+void TBackgroundWork::EndRender() {
+  if (RenderRunning()) EndRunning();
+}
+
+std::optional<TFinishedRender> TBackgroundWork::TakeFinishedRender() { return std::exchange(finished_, std::nullopt); }
+
 TPreparedForLoad TBackgroundWork::TakeFor(const TPreparedKey& wanted) {
   Harvest();
   TPreparedForLoad taken;
   if (running_) {
-    if (runningKey_.FileName == wanted.FileName &&
+    if (runningKind_ == TBackgroundKind::Neighbour && runningKey_.FileName == wanted.FileName &&
         UsePrepared(runningKey_, TPreparedOutcome::Converted, wanted) == TPreparedUse::Show) {
       taken.Running = std::move(running_);
       return taken;
@@ -117,15 +168,29 @@ void TBackgroundWork::Discard(const std::string& fileName) {
 
 void TBackgroundWork::EndRunning() {
   if (!running_) return;
-  running_->End();
-  running_.reset();
+  std::unique_ptr<TRunningConversion> ended = std::move(running_);
+  const std::string program = ended->Plan().Program;
+  const auto runTime = now_() - started_;
+  ended->End();
+  if (runningKind_ != TBackgroundKind::Neighbour) Finish({runningKind_, {}, false, true, program, runTime});
+}
+
+void TBackgroundWork::DiscardPrepared() {
+  if (running_ && runningKind_ == TBackgroundKind::Neighbour) EndRunning();
+  for (TKept& k : kept_)
+    if (!k.Output.empty()) DeleteConverterOutput(k.Output);
+  kept_.clear();
 }
 
 void TBackgroundWork::DiscardAll() {
   EndRunning();
-  for (TKept& k : kept_)
-    if (!k.Output.empty()) DeleteConverterOutput(k.Output);
-  kept_.clear();
+  DiscardPrepared();
+  // What is over stays known (a probe left unanswered must be asked again), without its raster.
+  if (finished_ && !finished_->Output.empty()) {
+    DeleteConverterOutput(finished_->Output);
+    finished_->Output.clear();
+    finished_->Ended = true;
+  }
 }
 
 std::vector<std::string> TBackgroundWork::PreparedFiles() const {

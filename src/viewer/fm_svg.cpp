@@ -7,6 +7,7 @@
 #include "platform/module.h"
 #include "platform/load_trace.h"
 #include "render/raster.h"
+#include "render/temp_name.h"
 #include "render/wic_resize.h"
 #include "viewer/busy_cursor.h"
 #include "viewer/clipboard_copy.h"
@@ -36,6 +37,12 @@ class TRasterFile {
 };
 
 constexpr int32_t kUseScrollBoxSize = -1;
+
+// How often the timer looks at the background work: often enough that a finished preparation is
+// taken soon, rarely enough to cost nothing while idle; and while a detail render runs, about as
+// often as the system's timers go, since the user waits for it.
+constexpr uint32_t kBackgroundPollMs = 100;
+constexpr uint32_t kRenderPollMs = 10;
 
 Size ToSize(Size s) { return {s.width, s.height}; }
 Size ToFormSize(Size s) { return {s.width, s.height}; }
@@ -73,8 +80,8 @@ std::unique_ptr<TfmSVG> TfmSVG::CreateParented(const TViewerEnvironment& env, co
       return StartConversion(request, Settings(), SystemConvertServices());
     };
   }
-  form->background_ = std::make_unique<TBackgroundWork>(std::move(start));
   if (env.Now) form->now_ = env.Now;
+  form->background_ = std::make_unique<TBackgroundWork>(std::move(start), form->now_);
   form->lastLoadEnded_ = form->now_();
   form->view_ = env.CreateView(*form);
   HandleResult = 0;
@@ -135,6 +142,7 @@ void TfmSVG::BuildWindows() {
   imgMain = &view_->CreateImageBox(ViewerImageBoxSetup(*this, Settings()));
   imagebox::TZoomImageBox& box = imgMain->Box();
   box.OnOptionsChange = [this] { ImageBoxOptionsChange(); };
+  box.OnScroll = [this] { ImageBoxViewChanged(); };
   box.OnMouseDown = [this](imagebox::MouseSender, MouseButton button, ShiftState, int32_t, int32_t) {
     FormMouseDown(button);
   };
@@ -144,8 +152,10 @@ void TfmSVG::BuildWindows() {
 
 TfmSVG::~TfmSVG() {
   destroying_ = true;
-  // Ends the converter of a preparation and deletes every prepared raster.
+  // Ends the converter of a preparation or render and deletes every prepared raster.
   background_.reset();
+  ProbeOver();
+  if (!detailInput_.empty()) DeleteConverterOutput(detailInput_);
   imgMain = nullptr;
   view_.reset();
 }
@@ -201,6 +211,8 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   TStopWatch watch;
   watch.Restart();
   const TSettings& s = Settings();
+  // The file as the converter sees it: a render of a part of it later must show the same drawing.
+  std::optional<TFileStamp> stamp = ReadFileStamp(FileName);
   const std::optional<TConvertResult> convertedOrFailed = ConvertForLoad(FileName, Source);
   meanwhile.RunNow();
   if (!convertedOrFailed) return TLoadOutcome::Failed;
@@ -221,6 +233,9 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   decode.End();
   if (!imgMain) return TLoadOutcome::Failed;
   TTraceScope toBox("conversion to the box's format");
+  ForgetDetail();
+  loadedFile_ = FileName;
+  loadedStamp_ = std::move(stamp);
   imgMain->SetPicture(std::move(picture));
   imgMain->SetResample(true);
   imgMain->SetResampleBackColor(GetImageBackgroundColor());
@@ -236,6 +251,7 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   TTraceScope status("status and caption");
   UpdateStatus();
   lastLoadEnded_ = now_();
+  RescheduleBackground();
   return TLoadOutcome::Loaded;
 }
 
@@ -255,29 +271,230 @@ void TfmSVG::BackgroundTick(uint32_t inputIdleMs) {
   if (!background_ || loading_ || closeDeferred_ || destroying_) return;
   try {
     const TSettings& s = Settings();
+    background_->Poll();
+    // Renders of the part in view come first: the user is looking at it now.
+    CrispTick(s);
     if (!s.PreloadNeighbours) {
-      background_->DiscardAll();
-      return;
+      background_->DiscardPrepared();
+    } else if (!background_->RenderRunning()) {
+      const auto sinceLoad = now_() - lastLoadEnded_;
+      const bool idle = inputIdleMs >= kPreloadIdleMs && sinceLoad >= std::chrono::milliseconds(kPreloadIdleMs);
+      if (idle && !OpenedFileName.empty() && imgMain && !imgMain->GetPicture().Empty()) {
+        // The size and option a step would load at now.
+        bool dontEnlarge = FDontResizeSmall;
+        const Size size = GetReloadSize(CheckedReloadMode, dontEnlarge);
+        const TNeighbours neighbours = lookAhead_.Neighbours(FilesList, FileIndex, OpenedFileName, folder_);
+        // A preparation that hangs would block every further one: it gets the loads' time limit,
+        // or a minute when they have none (a load can be given up with Esc, a preparation cannot).
+        const uint32_t limitMs = s.TimeOutSec > 0 ? static_cast<uint32_t>(s.TimeOutSec) * 1000u : kPreparationTimeLimitMs;
+        background_->Tick(
+            neighbours, preloadDirection_,
+            [&](const std::string& file) { return PreparedKeyFor(file, ReadFileStamp(file), size, dontEnlarge, s); },
+            [&](const std::string& file) { return ConvertRequestFor(AddLongPathPrefix(file), size, dontEnlarge, s); },
+            limitMs);
+      }
     }
-    const auto sinceLoad = now_() - lastLoadEnded_;
-    const bool idle = inputIdleMs >= kPreloadIdleMs && sinceLoad >= std::chrono::milliseconds(kPreloadIdleMs);
-    if (!idle || OpenedFileName.empty() || !imgMain || imgMain->GetPicture().Empty()) {
-      background_->Poll();
-      return;
-    }
-    // The size and option a step would load at now.
-    bool dontEnlarge = FDontResizeSmall;
-    const Size size = GetReloadSize(CheckedReloadMode, dontEnlarge);
-    const TNeighbours neighbours = lookAhead_.Neighbours(FilesList, FileIndex, OpenedFileName, folder_);
-    background_->Tick(
-        neighbours, preloadDirection_,
-        [&](const std::string& file) { return PreparedKeyFor(file, ReadFileStamp(file), size, dontEnlarge, s); },
-        [&](const std::string& file) { return ConvertRequestFor(AddLongPathPrefix(file), size, dontEnlarge, s); });
   } catch (...) {
-    // Preparing is a guess about the user's next step: whatever goes wrong here is left for that
-    // step's own load to meet and report, and nothing is shown from a timer.
+    // Preparing and detail renders are extras: whatever goes wrong here is left for a load to meet
+    // and report, and nothing is shown from a timer.
     background_->EndRunning();
+    runningDetail_.reset();
   }
+  RescheduleBackground();
+}
+
+void TfmSVG::ImageBoxViewChanged() {
+  lastViewChange_ = now_();
+  viewChangeAnnounced_ = true;
+  RescheduleBackground();
+}
+
+bool TfmSVG::CrispEnabled(const TSettings& s) const {
+  return s.CrispZoom && ConverterFor(s.UseImageMagick, s.UseInkscape) == TConverter::Rsvg;
+}
+
+std::optional<TDetailView> TfmSVG::CurrentDetailView() const {
+  if (!imgMain || !imgMain->HasWindow() || imgMain->GetPicture().Empty()) return std::nullopt;
+  const Picture& picture = imgMain->GetPicture();
+  return TDetailView{{picture.Width(), picture.Height()}, imgMain->PictureDisplayRect(), imgMain->Box().ClientSize()};
+}
+
+void TfmSVG::CrispTick(const TSettings& s) {
+  TakeFinishedRender(s);
+  const std::optional<TDetailView> view = CurrentDetailView();
+  // Layout changes the box does not announce (a scroll set by a command) count from when they
+  // are seen; announced ones from when they happened.
+  if (view != lastView_) {
+    lastView_ = view;
+    if (!viewChangeAnnounced_) lastViewChange_ = now_();
+  }
+  viewChangeAnnounced_ = false;
+  TDetailInputs in;
+  in.Enabled = CrispEnabled(s);
+  in.View = view;
+  in.Settled = now_() - lastViewChange_ >= std::chrono::milliseconds(kCrispSettleMs);
+  in.Shown = shownDetail_;
+  if (runningDetail_) in.Running = runningDetail_->Placement;
+  in.FailedAt = detailFailedAt_;
+  std::string program;
+  if (in.Enabled && view && ShownEnlarged(*view)) {
+    program = ConverterProgramFor(TConverter::Rsvg, s, SystemConvertServices());
+    in.Support = RegionSupportOf(program);
+    const std::optional<TFileStamp> stamp = ReadFileStamp(loadedFile_);
+    in.FileChanged = !stamp || !loadedStamp_ || !(*stamp == *loadedStamp_);
+  }
+  const TDetailStep step = PlanDetailStep(in);
+  if (step.DropShown) {
+    imgMain->ClearDetail();
+    shownDetail_.reset();
+  }
+  if (step.EndRunning) {
+    background_->EndRender();
+    runningDetail_.reset();
+    background_->TakeFinishedRender();  // the render just ended: nothing to take from it
+  }
+  if (step.StartProbe) StartRegionProbe(program, s);
+  else if (step.Start) StartDetailRender(*step.Start, s);
+}
+
+void TfmSVG::StartDetailRender(const TDetailPlan& plan, const TSettings& s) {
+  // The same input and additional arguments the load gave the converter, at the user's own
+  // priority: the user is waiting for it.
+  if (!detailInputMade_) {
+    detailInputMade_ = true;
+    try {
+      detailInput_ = KeptInputFor(OpenedFileName, s, SystemConvertServices());
+    } catch (...) {
+      // Not to be unpacked now: each render tries for itself, and fails as a render.
+      detailInput_.clear();
+    }
+  }
+  TConvertRequest request = ConvertRequestFor(detailInput_.empty() ? OpenedFileName : detailInput_, {}, false, s);
+  request.Region = plan.Region;
+  request.Priority = TProcessPriority::Normal;
+  bool started = false;
+  try {
+    started = background_->StartRender(TBackgroundKind::Detail, request, kDetailTimeLimitMs);
+  } catch (...) {
+    // A drawing that cannot be unpacked now: the enlarged picture stays, as for a failed render.
+  }
+  if (started) runningDetail_ = plan;
+  else detailFailedAt_.push_back(plan.Placement.displayed);
+}
+
+void TfmSVG::StartRegionProbe(const std::string& program, const TSettings& s) {
+  probeDrawing_ = NewTempFileName(TempFolder(), ".svg", [](const std::string& name) { return PathExists(name); });
+  probeProgram_ = program;
+  SetRegionSupport(program, TRegionSupport::Probing);
+  bool started = false;
+  if (WriteFileBytes(probeDrawing_, RegionProbeDrawing())) {
+    TConvertRequest request = ConvertRequestFor(probeDrawing_, {}, false, s);
+    request.Region = RegionProbeWindow();
+    request.Priority = TProcessPriority::Normal;
+    try {
+      started = background_->StartRender(TBackgroundKind::Probe, request, kDetailTimeLimitMs);
+    } catch (...) {
+      started = false;
+    }
+  }
+  if (started) return;
+  // No probe to be had (no temporary file, no program to start): no detail renders either.
+  SetRegionSupport(program, TRegionSupport::Unsupported);
+  probeProgram_.clear();
+  ProbeOver();
+}
+
+void TfmSVG::ProbeOver() {
+  // A probe that did not finish leaves the question open for the next viewer.
+  if (!probeProgram_.empty() && RegionSupportOf(probeProgram_) == TRegionSupport::Probing)
+    SetRegionSupport(probeProgram_, TRegionSupport::Unknown);
+  probeProgram_.clear();
+  if (!probeDrawing_.empty()) DeleteConverterOutput(probeDrawing_);
+  probeDrawing_.clear();
+}
+
+void TfmSVG::TakeFinishedRender(const TSettings& s) {
+  std::optional<TFinishedRender> done = background_->TakeFinishedRender();
+  if (done && done->Kind == TBackgroundKind::Probe && !probeProgram_.empty()) {
+    TRasterFile output(done->Output);
+    if (!done->Ended) {
+      const TRegionSupport verdict =
+          done->TimedOut || output.Name().empty() ? TRegionSupport::Unsupported : JudgeRegionProbe(ReadFileBytes(output.Name()));
+      SetRegionSupport(probeProgram_, verdict);
+      TLoadTrace trace(std::string("window options probe: ") +
+                       (verdict == TRegionSupport::Supported ? "supported" : "not supported"));
+    }
+    ProbeOver();
+  } else if (done && done->Kind == TBackgroundKind::Detail && !done->Ended && runningDetail_) {
+    const TDetailPlan plan = *std::exchange(runningDetail_, std::nullopt);
+    TRasterFile output(done->Output);
+    const auto decodeStart = std::chrono::steady_clock::now();
+    std::optional<Picture> picture;
+    if (!done->TimedOut && !output.Name().empty()) {
+      try {
+        picture = LoadRasterResult(output.Name(), s.InternalConvertPNGtoBitmap);
+      } catch (...) {
+        // A damaged render is a failed one: the enlarged picture stays, without a message.
+        picture.reset();
+      }
+    }
+    const Size window = plan.Region.Window;
+    if (!picture || picture->Width() != window.width || picture->Height() != window.height) {
+      detailFailedAt_.push_back(plan.Placement.displayed);
+      return;
+    }
+    // Made for a view the user has left meanwhile: not shown (the next tick asks anew).
+    const std::optional<TDetailView> view = CurrentDetailView();
+    if (!view || !DetailServes(plan.Placement, *view)) return;
+    // Traced only when shown: the trace line is the render's arrival on screen.
+    TLoadTrace trace("detail render " + OpenedFileName);
+    TLoadTrace::Add("detail converter run", std::chrono::duration<double, std::milli>(done->RunTime).count());
+    TLoadTrace::Add("raster decode",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - decodeStart).count());
+    TTraceScope toBox("detail to the box");
+    imgMain->SetDetail(std::move(*picture), plan.Placement);
+    shownDetail_ = plan.Placement;
+  }
+  if (!background_->RenderRunning()) {
+    runningDetail_.reset();
+    ProbeOver();
+  }
+}
+
+void TfmSVG::ForgetDetail() {
+  if (runningDetail_) {
+    background_->EndRender();
+    background_->TakeFinishedRender();
+    runningDetail_.reset();
+  }
+  if (shownDetail_ && imgMain) imgMain->ClearDetail();
+  shownDetail_.reset();
+  detailFailedAt_.clear();
+  lastView_.reset();
+  if (!detailInput_.empty()) DeleteConverterOutput(detailInput_);
+  detailInput_.clear();
+  detailInputMade_ = false;
+}
+
+void TfmSVG::RescheduleBackground() {
+  if (!background_ || destroying_) return;
+  const TSettings& s = Settings();
+  std::optional<uint32_t> delay;
+  if (background_->RenderRunning()) {
+    // Soon: the render's arrival is what the user waits for.
+    delay = kRenderPollMs;
+  } else if (const std::optional<TDetailView> view = CrispEnabled(s) ? CurrentDetailView() : std::nullopt;
+             view && ShownEnlarged(*view)) {
+    // Right at the end of the settle time, then slowly (a file changed under a shown render).
+    const auto since = now_() - lastViewChange_;
+    const auto settle = std::chrono::milliseconds(kCrispSettleMs);
+    delay = since >= settle ? kBackgroundPollMs
+                            : static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(settle - since).count()) + 1;
+  } else if (s.PreloadNeighbours || background_->Running() || shownDetail_) {
+    delay = kBackgroundPollMs;
+  }
+  // Otherwise nothing to do until the view changes or a load ends: no timer at all.
+  view_->ScheduleBackgroundTick(delay);
 }
 
 Size TfmSVG::GetReloadSize(TReloadMode Item, bool& DontResizeSmall) const {

@@ -16,6 +16,7 @@
 #include "viewer/background_work.h"
 #include "settings/settings.h"
 #include "viewer/convert_file.h"
+#include "viewer/crisp_zoom.h"
 #include "viewer/key_commands.h"
 #include "viewer/navigation.h"
 #include "viewer/popup_menu.h"
@@ -89,9 +90,16 @@ class TfmSVG {
   // The size a load in `Item` requests; sets DontResizeSmall for that load.
   Size GetReloadSize(TReloadMode Item, bool& DontResizeSmall) const;
   // The timer of the viewer's window, with how long the user has given no input: polls the
-  // background conversion and, once the viewer has been idle for a while after a load, prepares
-  // the next neighbour (PreloadNeighbours). Shows nothing: it also runs inside menus and dialogs.
+  // background conversion; while the picture is shown enlarged and the view has been still for a
+  // moment, renders the part in view at the shown scale (CrispZoom) and hands an arrived render
+  // to the image box, which repaints on its own; otherwise, once the viewer has been idle for a
+  // while after a load, prepares the next neighbour (PreloadNeighbours). Shows nothing itself: it
+  // also runs inside menus and dialogs. Afterwards it tells the view when it is next wanted
+  // (ScheduleBackgroundTick): soon while a render runs or the view settles, never while there is
+  // nothing to do.
   void BackgroundTick(uint32_t inputIdleMs);
+  // The image box scrolled or laid out anew (a zoom step, a pan, a resize): the view settles anew.
+  void ImageBoxViewChanged();
   // A background conversion runs now.
   bool BackgroundRunning() const { return background_ && background_->Running(); }
   // The host shows another file in this viewer, at the size of the checked reload mode. False
@@ -242,6 +250,32 @@ class TfmSVG {
   // The window size the first load was rendered for, while that load asked for the window's size
   // and the host has not sized the viewer yet.
   std::optional<Size> renderedForWindow_;
+
+  // Crisp zoom: the render shown, the one running, the scales at which one failed, the probe of
+  // the renderer's window options, and what the view and the file were.
+  void CrispTick(const TSettings& s);
+  void TakeFinishedRender(const TSettings& s);
+  void StartDetailRender(const TDetailPlan& plan, const TSettings& s);
+  void StartRegionProbe(const std::string& program, const TSettings& s);
+  void ProbeOver();
+  void ForgetDetail();
+  std::optional<TDetailView> CurrentDetailView() const;
+  bool CrispEnabled(const TSettings& s) const;
+  void RescheduleBackground();
+  std::optional<imagebox::DetailPlacement> shownDetail_;
+  std::optional<TDetailPlan> runningDetail_;
+  std::vector<Size> detailFailedAt_;
+  std::string probeProgram_;
+  std::string probeDrawing_;
+  std::string loadedFile_;
+  // The drawing as detail renders read it when the file itself will not do (a ZIP-packed .svgz,
+  // a name without a short form): made at the first render, deleted with the picture.
+  std::string detailInput_;
+  bool detailInputMade_ = false;
+  std::optional<TFileStamp> loadedStamp_;
+  std::optional<TDetailView> lastView_;
+  std::chrono::steady_clock::time_point lastViewChange_;
+  bool viewChangeAnnounced_ = false;
 };
 
 // The image box configuration of a new viewer.

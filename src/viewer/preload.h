@@ -21,6 +21,8 @@ struct TSettings;
 
 // No input for this long after a load has finished, and the viewer starts preparing.
 inline constexpr uint32_t kPreloadIdleMs = 300;
+// A preparation that has not ended by then is ended, when the loads' own time limit is none.
+inline constexpr uint32_t kPreparationTimeLimitMs = 60000;
 
 // The settings that decide what a conversion makes of a file: the renderer and its program, the
 // helper copy, the additional arguments and how the raster is decoded.

@@ -122,8 +122,9 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
       SetWindowPos(hwnd_, nullptr, bounds_.left, bounds_.top, bounds_.Width(), bounds_.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
       Relayout();
-      // Background conversions are looked at from here: no thread of ours waits for them.
-      SetTimer(hwnd_, kBackgroundTimer, kBackgroundTimerMs, nullptr);
+      // Background conversions are looked at from here: no thread of ours waits for them. The
+      // viewer sets the period from then on (ScheduleBackgroundTick).
+      ScheduleBackgroundTick(kBackgroundTimerMs);
     } catch (...) {
       // The windows of a half-built form must not outlive the call that failed.
       destroyingItself_ = true;
@@ -355,6 +356,20 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   void Repaint() override {
     if (zoom_.Handle()) InvalidateRect(zoom_.Handle(), nullptr, FALSE);
   }
+  void SetDetail(Picture detail, const imagebox::DetailPlacement& placement) override {
+    zoom_.SetDetail(std::move(detail), placement);
+  }
+  void ClearDetail() override { zoom_.ClearDetail(); }
+  Rect PictureDisplayRect() override { return zoom_.PictureDisplayRect(); }
+
+  void ScheduleBackgroundTick(std::optional<uint32_t> delayMs) override {
+    if (!hwnd_) return;
+    // Set again at every call, the same period too: the settle time counts from the last view
+    // change, not from the first of a run of zoom steps.
+    if (delayMs) SetTimer(hwnd_, kBackgroundTimer, std::max<UINT>(USER_TIMER_MINIMUM, *delayMs), nullptr);
+    else if (tickDelay_) KillTimer(hwnd_, kBackgroundTimer);
+    tickDelay_ = delayMs;
+  }
 
   // Window side --------------------------------------------------------------------------------
   TfmSVG& Form() { return form_; }
@@ -546,6 +561,8 @@ class TViewerWindow final : public IViewerView, public IListerWindow, public ICu
   TFormLayout layout_;
   Rect bounds_{};
   bool windowsMade_ = false;
+  // The period the background timer runs at; none: stopped.
+  std::optional<uint32_t> tickDelay_;
   FontHandle font_;
   std::string status_ = "Info";
   bool destroyedFromOutside_ = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imagebox/paint_plan.h"
 #include "imagebox/zoom_image_box.h"
 #include "base/picture.h"
 #include "settings/settings.h"
@@ -74,6 +75,24 @@ class IImageBox {
   virtual void SetBackgroundPicture(const Picture& tile) = 0;
   // Paints the picture again.
   virtual void Repaint() = 0;
+  // A sharper rendering of a part of the picture at the scale it is shown: painted instead of the
+  // enlarged picture where it covers, while the displayed size is the one it was made for. The
+  // picture itself (copy, convert, status) stays the loaded one. Repaints.
+  virtual void SetDetail(Picture detail, const imagebox::DetailPlacement& placement) {
+    (void)detail;
+    (void)placement;
+  }
+  // The enlarged picture everywhere again. Repaints when a detail was shown.
+  virtual void ClearDetail() {}
+  // Where the whole picture is painted, in box client coordinates: the image's bounds, less a
+  // pixel the proportional fit may lose to truncation.
+  virtual Rect PictureDisplayRect() {
+    const imagebox::ZoomImageLayout& image = Box().Image();
+    const Rect& b = image.bounds;
+    return imagebox::DisplayInBox(imagebox::ComputeDisplayRect({GetPicture().Width(), GetPicture().Height()},
+                                                               {b.Width(), b.Height()}, {image.stretch, true, false}),
+                                  b);
+  }
 };
 
 // The hourglass for the whole plug-in while a file is rendered.
@@ -179,6 +198,10 @@ class IViewerView {
   // The window was destroyed by someone else (the host destroys its Lister window) while the
   // viewer object lives on, for instance during a load.
   virtual bool WindowDestroyed() const { return false; }
+
+  // The viewer's timer (BackgroundTick) is next wanted in `delayMs` milliseconds; nullopt: not
+  // until the viewer asks again.
+  virtual void ScheduleBackgroundTick(std::optional<uint32_t> delayMs) { (void)delayMs; }
 };
 
 }  // namespace pictara

@@ -20,15 +20,7 @@ namespace {
 
 namespace tb = pictara::testbed;
 
-// Pumps this thread's messages (the viewer's timer runs among them) until `done`; false when it
-// never came (a hang guard, not a time the test depends on).
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    tb::PumpMessages(20);
-  }
-  return done();
-}
+using tb::PumpUntil;
 
 // A fresh folder of three drawings: a.svg, b.svg (100 x 100), c.svg.
 std::wstring ThreeDrawings() {

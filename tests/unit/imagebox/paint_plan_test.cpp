@@ -202,5 +202,30 @@ TEST(SmoothPaintSchedule, EachRestartMovesTheDueTimeOnAndTheClockMayWrap) {
   EXPECT_EQ(schedule.Remaining(1000), 900u);
 }
 
+// A detail render is painted only at the displayed size it was made for, at its place relative to
+// the picture; where it covers all that is visible, nothing smoother is to be had.
+TEST(DetailPaint, TargetOnlyAtItsOwnScaleAndCoverage) {
+  const DetailPlacement placement{{4000, 4000}, {1400, 1550, 2600, 2450}};
+  EXPECT_EQ(DetailTarget(placement, Rect::FromBounds(-1600, -1700, 4000, 4000)),
+            (std::optional<Rect>{Rect{-200, -150, 1000, 750}}));
+  EXPECT_EQ(DetailTarget(placement, Rect::FromBounds(-2100, -2200, 5000, 5000)), std::nullopt) << "a zoom step away";
+  EXPECT_EQ(DetailTarget({{4000, 4000}, {}}, Rect::FromBounds(0, 0, 4000, 4000)), std::nullopt) << "empty";
+  struct Case {
+    const char* name;
+    Rect target, display, clip;
+    bool covers;
+  } const kCases[] = {
+      {"view inside the target", {-200, -150, 1000, 750}, Rect::FromBounds(-1600, -1700, 4000, 4000), {0, 0, 800, 600}, true},
+      {"panned past its margin", {-500, -150, 700, 750}, Rect::FromBounds(-1600, -1700, 4000, 4000), {0, 0, 800, 600}, false},
+      {"only the clip matters", {-500, -150, 700, 750}, Rect::FromBounds(-1600, -1700, 4000, 4000), {0, 0, 100, 100}, true},
+      {"a small picture, all of it", {200, 200, 600, 400}, {200, 200, 600, 400}, {0, 0, 800, 600}, true},
+      {"nothing of the picture in the clip", {0, 0, 10, 10}, {200, 200, 600, 400}, {0, 0, 100, 100}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DetailCoversVisible(c.target, c.display, c.clip), c.covers);
+  }
+}
+
 }  // namespace
 }  // namespace pictara::imagebox

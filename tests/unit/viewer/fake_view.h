@@ -58,6 +58,18 @@ struct FakeImageBox : IImageBox {
     ++tileLoads;
   }
   void Repaint() override { ++repaints; }
+  void SetDetail(Picture d, const imagebox::DetailPlacement& p) override {
+    detail = std::move(d);
+    placement = p;
+    ++details;
+  }
+  void ClearDetail() override {
+    detail = Picture{};
+    placement.reset();
+  }
+  Picture detail;
+  std::optional<imagebox::DetailPlacement> placement;
+  int details = 0;
   TColor color = 0;
   bool drawBackground = false;
   Picture tile;
@@ -240,7 +252,10 @@ class FakeView : public IViewerView {
     if (name != "CHESSBACKGROUND") return std::nullopt;
     return ReadFileBytes(ChessBackgroundFile());
   }
+  void ScheduleBackgroundTick(std::optional<uint32_t> delayMs) override { tickDelay = delayMs; }
 
+  // The timer's next tick as the viewer last asked for it.
+  std::optional<uint32_t> tickDelay;
   FakeLister lister;
   FakeCursor cursor;
   FakeImageBox imageBox;

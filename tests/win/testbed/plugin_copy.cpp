@@ -56,13 +56,17 @@ void RemoveTree(const std::wstring& folder) {
 }
 
 std::string QuietIni(const std::string& iniText) {
-  if (iniText.find("PreloadNeighbours") != std::string::npos) return iniText;
   const size_t section = iniText.find("[Setup]");
   if (section == std::string::npos) return iniText;
-  const size_t lineEnd = iniText.find('\n', section);
   std::string quiet = iniText;
-  if (lineEnd == std::string::npos) return quiet + "\r\nPreloadNeighbours=0\r\n";
-  quiet.insert(lineEnd + 1, "PreloadNeighbours=0\r\n");
+  // Each background activity stays off unless the text sets its key itself.
+  for (const char* key : {"CrispZoom", "PreloadNeighbours"}) {
+    if (quiet.find(key) != std::string::npos) continue;
+    const size_t lineEnd = quiet.find('\n', section);
+    const std::string line = std::string(key) + "=0\r\n";
+    if (lineEnd == std::string::npos) quiet += "\r\n" + line;
+    else quiet.insert(lineEnd + 1, line);
+  }
   return quiet;
 }
 
@@ -110,6 +114,14 @@ void ShownViewer::Close() {
 }
 
 HWND ShownViewer::Box() const { return ImageBoxOf(viewer_); }
+
+bool PumpUntil(const std::function<bool()>& done, int pumpMs) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    PumpMessages(pumpMs);
+  }
+  return done();
+}
 
 void PressKey(HWND window, UINT key, std::initializer_list<int> held) {
   BYTE state[256] = {};

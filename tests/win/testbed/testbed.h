@@ -18,7 +18,7 @@
 //
 // No viewer of a test converts neighbouring files in the background unless the test asks for it:
 // the Pictara.ini beside the tests' plug-in and every Pictara.ini a PluginCopy writes say
-// "PreloadNeighbours=0", unless the text sets that key itself (QuietIni).
+// "PreloadNeighbours=0" and "CrispZoom=0", unless the text sets that key itself (QuietIni).
 //
 // Keys the viewer forwards to the host: lister.PostedKeys() after PumpMessages (or after a modal
 // loop: the recording is done by a message hook, not by PumpMessages). Message boxes: keep a
@@ -165,6 +165,10 @@ void PressKey(HWND window, UINT key, std::initializer_list<int> held = {});
 // A right click on the window near its top left corner, as the mouse gives it.
 void RightClick(HWND window);
 
+// Pumps this thread's messages (the viewer's timers run among them), `pumpMs` at a time, until
+// `done`; false when it never came within 3000 turns (a hang guard, not a time a test depends on).
+bool PumpUntil(const std::function<bool()>& done, int pumpMs = 20);
+
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 // Writes (or replaces) the file with exactly these bytes; false when that failed.
@@ -293,8 +297,8 @@ class TempFolder {
   std::wstring path_;
 };
 
-// The settings text with "PreloadNeighbours=0" at the top of its [Setup] section, unless it names
-// that key already; a text without that section stays as it is.
+// The settings text with "PreloadNeighbours=0" and "CrispZoom=0" at the top of its [Setup]
+// section, each unless it names that key already; a text without that section stays as it is.
 std::string QuietIni(const std::string& iniText);
 
 class PluginCopy {
