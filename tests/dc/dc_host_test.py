@@ -212,12 +212,15 @@ def main():
         display.focus(main_window)
         # Keys are lost until the panel is active with its cursor on the drawing (the -L file): wait
         # for the cursor bar on the first row after ".." (the left panel of a window at 0,0).
+        # The focus given above is lost when the host's window is not ready for it yet (no window
+        # manager hands it over later): it is given again, without waiting, until the cursor shows.
         def cursor_on_drawing():
             image = display.shot()
             for y in range(200, 262):
                 r, g, b = image.getpixel((300, y))
                 if b > 150 and r < 120 and b - r > 80:
                     return True
+            display.run("xdotool", "windowfocus", main_window)
             return False
         wait_for("the panel's cursor on the drawing", cursor_on_drawing)
 
