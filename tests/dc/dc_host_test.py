@@ -212,8 +212,9 @@ def main():
         display.focus(main_window)
         # Keys are lost until the panel is active with its cursor on the drawing (the -L file): wait
         # for the cursor bar on the first row after ".." (the left panel of a window at 0,0).
-        # The focus given above is lost when the host's window is not ready for it yet (no window
-        # manager hands it over later): it is given again, without waiting, until the cursor shows.
+        # Now and then the host starts with no panel active (the focus given above came before it
+        # was ready, and no window manager hands it over later): then a click on the drawing's row,
+        # as a user would do, makes the panel active with its cursor there.
         def cursor_on_drawing():
             image = display.shot()
             for y in range(200, 262):
@@ -221,6 +222,7 @@ def main():
                 if b > 150 and r < 120 and b - r > 80:
                     return True
             display.run("xdotool", "windowfocus", main_window)
+            display.run("xdotool", "mousemove", "100", "227", "click", "1")
             return False
         wait_for("the panel's cursor on the drawing", cursor_on_drawing)
 
