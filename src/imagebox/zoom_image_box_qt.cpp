@@ -63,8 +63,24 @@ ZoomImageBoxWidget::~ZoomImageBoxWidget() = default;
 void ZoomImageBoxWidget::SetPicture(Picture picture) {
   picture_ = std::move(picture);
   display_.reset();
+  detail_.reset();
+  detailPlacement_.reset();
   displayTried_ = false;
   smoothValid_ = false;
+  update();
+}
+
+void ZoomImageBoxWidget::SetDetail(Picture detail, const DetailPlacement& placement) {
+  detail_ = MakeDisplayPicture(detail, false);
+  if (detail_) detailPlacement_ = placement;
+  else detailPlacement_.reset();  // no memory for it: the enlarged picture stays
+  update();
+}
+
+void ZoomImageBoxWidget::ClearDetail() {
+  if (!detailPlacement_) return;
+  detailPlacement_.reset();
+  detail_.reset();
   update();
 }
 
@@ -210,9 +226,14 @@ void ZoomImageBoxWidget::PaintInto(QImage& image, const Rect& clip) {
 
   const PaintPath path = ChoosePaintPath({options_.resample, !picture_.Empty(), {picture_.Width(), picture_.Height()},
                                           display, options_.resampleDelay});
-  if (smoothDue || path == PaintPath::Resampled) {
+  // Where a detail render covers all that is visible, the quick paint is all that goes beneath it:
+  // a smooth paint would have nothing to improve.
+  const bool covered = DetailCovers(display, clip);
+  if ((smoothDue || path == PaintPath::Resampled) && !covered) {
     if (PaintSmooth(image, display)) {
       lastSmooth_ = true;
+      // The smooth picture never goes over a detail render.
+      PaintDetail(surface, display, clip);
       return;
     }
   }
@@ -220,7 +241,28 @@ void ZoomImageBoxWidget::PaintInto(QImage& image, const Rect& clip) {
   if (options_.drawBackground && tile_) DrawTiled(surface, display, tile_->bitmap, tile_->hasAlpha, clip);
   else FillRect(surface, display, options_.resampleBackColor, clip);
   if (const DisplayPicture* d = Display()) StretchDraw(surface, display, d->bitmap, d->hasAlpha, clip);
-  if (path == PaintPath::StretchedThenTimer && !smoothDue) timer_.start(std::max(0, options_.resampleDelay));
+  if (path == PaintPath::StretchedThenTimer && !smoothDue && !covered) timer_.start(std::max(0, options_.resampleDelay));
+  PaintDetail(surface, display, clip);
+}
+
+bool ZoomImageBoxWidget::DetailCovers(const Rect& display, const Rect& clip) const {
+  if (!detailPlacement_ || !detail_) return false;
+  const std::optional<Rect> target = DetailTarget(*detailPlacement_, display);
+  return target && DetailCoversVisible(*target, display, clip);
+}
+
+void ZoomImageBoxWidget::PaintDetail(const Surface& surface, const Rect& display, const Rect& clip) {
+  if (!detailPlacement_ || !detail_) return;
+  const std::optional<Rect> target = DetailTarget(*detailPlacement_, display);
+  if (!target) return;  // made for another zoom: the picture beneath shows
+  const Rect area{std::max(target->left, clip.left), std::max(target->top, clip.top),
+                  std::min(target->right, clip.right), std::min(target->bottom, clip.bottom)};
+  if (area.Width() <= 0 || area.Height() <= 0) return;
+  // The same background as under the picture (the tile anchored at the picture's corner), so
+  // transparent parts look the same inside and outside the detail.
+  if (options_.drawBackground && tile_) DrawTiled(surface, display, tile_->bitmap, tile_->hasAlpha, area);
+  else FillRect(surface, display, options_.resampleBackColor, area);
+  StretchDraw(surface, *target, detail_->bitmap, detail_->hasAlpha, area);
 }
 
 bool ZoomImageBoxWidget::PaintSmooth(QImage& image, const Rect& display) {

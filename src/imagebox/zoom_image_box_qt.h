@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "imagebox/paint_plan.h"
+#include "imagebox/surface.h"
 #include "imagebox/zoom_image.h"
 #include "imagebox/zoom_image_box.h"
 
@@ -47,6 +48,14 @@ class ZoomImageBoxWidget final : public QWidget, private IZoomBoxView {
   std::function<bool(uint16_t key, ShiftState shift)> KeepsKey;
   std::function<void(const std::exception&)> OnError;
 
+  // A sharper rendering of a part of the picture at the scale it is shown (the viewer's detail
+  // renders): painted over the enlarged picture where it covers, while the displayed size is the
+  // one it was made for. A new picture drops it.
+  void SetDetail(Picture detail, const DetailPlacement& placement);
+  void ClearDetail();
+  // Where the whole picture is painted, in the widget's coordinates.
+  Rect PictureDisplayRect() const { return DisplayRect(); }
+
   // The box takes the widget's size now (a hidden widget is told of a new size only when shown).
   void SyncBounds();
 
@@ -75,6 +84,8 @@ class ZoomImageBoxWidget final : public QWidget, private IZoomBoxView {
   Rect DisplayRect() const;
   void PaintInto(QImage& image, const Rect& clip);
   bool PaintSmooth(QImage& image, const Rect& display);
+  bool DetailCovers(const Rect& display, const Rect& clip) const;
+  void PaintDetail(const Surface& surface, const Rect& display, const Rect& clip);
   void Guard(const std::function<void()>& body);
   const DisplayPicture* Display();
 
@@ -85,6 +96,8 @@ class ZoomImageBoxWidget final : public QWidget, private IZoomBoxView {
   std::optional<DisplayPicture> display_;
   bool displayTried_ = false;
   std::optional<DisplayPicture> tile_;
+  std::optional<DisplayPicture> detail_;
+  std::optional<DetailPlacement> detailPlacement_;
   uint64_t tileGeneration_ = 0;
   QImage smooth_;
   SmoothPaintKey smoothKey_;

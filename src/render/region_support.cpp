@@ -13,6 +13,11 @@ std::map<std::string, TRegionSupport>& Answers() {
   return answers;
 }
 
+std::map<std::string, int>& TimeOuts() {
+  static std::map<std::string, int> timeOuts;
+  return timeOuts;
+}
+
 }  // namespace
 
 TRegionSupport RegionSupportOf(const std::string& program) {
@@ -25,7 +30,16 @@ void SetRegionSupport(const std::string& program, TRegionSupport support) {
   else Answers()[program] = support;
 }
 
-void ForgetRegionSupport() { Answers().clear(); }
+TRegionSupport NoteRegionProbeTimedOut(const std::string& program) {
+  SetRegionSupport(program, ++TimeOuts()[program] >= kRegionProbeTimeOuts ? TRegionSupport::Unsupported
+                                                                         : TRegionSupport::Unknown);
+  return RegionSupportOf(program);
+}
+
+void ForgetRegionSupport() {
+  Answers().clear();
+  TimeOuts().clear();
+}
 
 std::string_view RegionProbeDrawing() {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"

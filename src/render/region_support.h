@@ -19,6 +19,11 @@ enum class TRegionSupport { Unknown, Probing, Supported, Unsupported };
 // What is known of the program (by its path as the settings name it).
 TRegionSupport RegionSupportOf(const std::string& program);
 void SetRegionSupport(const std::string& program, TRegionSupport support);
+// A probe that ran out of its time tells nothing about the options (a busy machine is slow to
+// start programs): the question stays open, unless the program has let the probe run out this many
+// times, which is answer enough. Returns what is known now.
+inline constexpr int kRegionProbeTimeOuts = 3;
+TRegionSupport NoteRegionProbeTimedOut(const std::string& program);
 // Forgets every answer (tests).
 void ForgetRegionSupport();
 

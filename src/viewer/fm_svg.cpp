@@ -417,9 +417,13 @@ void TfmSVG::TakeFinishedRender(const TSettings& s) {
   std::optional<TFinishedRender> done = background_->TakeFinishedRender();
   if (done && done->Kind == TBackgroundKind::Probe && !probeProgram_.empty()) {
     TRasterFile output(done->Output);
-    if (!done->Ended) {
+    if (done->TimedOut) {
+      const TRegionSupport known = NoteRegionProbeTimedOut(probeProgram_);
+      TLoadTrace trace(std::string("window options probe: ran out of time") +
+                       (known == TRegionSupport::Unsupported ? ", given up" : ", to be asked again"));
+    } else if (!done->Ended) {
       const TRegionSupport verdict =
-          done->TimedOut || output.Name().empty() ? TRegionSupport::Unsupported : JudgeRegionProbe(ReadFileBytes(output.Name()));
+          output.Name().empty() ? TRegionSupport::Unsupported : JudgeRegionProbe(ReadFileBytes(output.Name()));
       SetRegionSupport(probeProgram_, verdict);
       TLoadTrace trace(std::string("window options probe: ") +
                        (verdict == TRegionSupport::Supported ? "supported" : "not supported"));

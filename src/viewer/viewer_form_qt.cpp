@@ -438,6 +438,20 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
   void Repaint() override {
     if (box_) box_->update();
   }
+  void SetDetail(Picture detail, const imagebox::DetailPlacement& placement) override {
+    if (box_) box_->SetDetail(std::move(detail), placement);
+  }
+  void ClearDetail() override {
+    if (box_) box_->ClearDetail();
+  }
+  Rect PictureDisplayRect() override { return box_ ? box_->PictureDisplayRect() : Rect{}; }
+  void ScheduleBackgroundTick(std::optional<uint32_t> delayMs) override {
+    if (!backgroundTimer_) return;
+    // Started again at every call, the same period too: the settle time counts from the last view
+    // change, not from the first of a run of zoom steps.
+    if (delayMs) backgroundTimer_->start(static_cast<int>(std::max<uint32_t>(1, *delayMs)));
+    else backgroundTimer_->stop();
+  }
 
   // ------------------------------------------------------------------------------------------
   void Relayout() {

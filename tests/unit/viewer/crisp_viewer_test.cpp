@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "fake_view.h"
 #include "platform/files.h"
 #include "render/region_support.h"
+#include "viewer/crisp_zoom.h"
 #include "viewer/fm_svg.h"
 
 namespace pictara {
@@ -160,6 +162,61 @@ TEST_F(CrispViewer, AConverterThatRejectsTheWindowOptionsIsAskedOnce) {
   for (size_t at = log.find("--left"); at != std::string::npos; at = log.find("--left", at + 1)) ++windowCalls;
   EXPECT_EQ(windowCalls, 1u) << log;
   EXPECT_EQ(RegionSupportOf(program), TRegionSupport::Unsupported);
+}
+
+// A probe that runs out of its time (a machine too busy to start the converter in time) says
+// nothing about the options: the question stays open and the next settle asks again; only a
+// program that lets the probe run out again and again is given up.
+TEST_F(CrispViewer, AProbeThatRunsOutOfTimeIsAskedAgain) {
+  const std::string go = dir_ + "go";
+  const std::string program = dir_ + "slow-rsvg-convert";
+  // Hangs on the probe (its 4 x 4 page) until "go" exists.
+  ASSERT_TRUE(WriteFileBytes(program, "#!/bin/sh\ncase \"$*\" in *--page-width=4*) while [ ! -e '" + go +
+                                          "' ]; do sleep 0.02; done;; esac\nexec /usr/bin/rsvg-convert \"$@\"\n"));
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  Settings().RSVGPath = program;
+  auto form = Open();
+  form->ImageBox()->Box().SetImageScale(800);
+  const auto probes = [&] {
+    return std::count_if(starts_.begin(), starts_.end(),
+                         [](const TConvertRequest& r) { return r.Region == RegionProbeWindow(); });
+  };
+  // The settle time passes and a probe runs; then its time runs out, it is ended, and the tick
+  // that takes its end asks again at once.
+  const auto probeRunsOut = [&] {
+    now_ += 300ms;
+    for (int i = 0; i < 20000 && !form->BackgroundRunning(); ++i) form->BackgroundTick(0);
+    ASSERT_TRUE(form->BackgroundRunning()) << "a probe runs";
+    now_ += std::chrono::milliseconds(kDetailTimeLimitMs + 1);
+    form->BackgroundTick(0);
+  };
+  for (int timeOut = 1; timeOut < kRegionProbeTimeOuts; ++timeOut) {
+    SCOPED_TRACE(timeOut);
+    probeRunsOut();
+    EXPECT_NE(RegionSupportOf(program), TRegionSupport::Unsupported);
+    EXPECT_EQ(probes(), timeOut + 1) << "asked again";
+  }
+  // Quick again: the probe that runs now answers, and the render follows.
+  ASSERT_TRUE(WriteFileBytes(go, ""));
+  LeaveAlone(*form);
+  EXPECT_EQ(RegionSupportOf(program), TRegionSupport::Supported);
+  EXPECT_TRUE(Box(*form).placement);
+  form.reset();
+
+  // Another program that never answers the probe in time is given up after that many tries.
+  const std::string hanging = dir_ + "hanging-rsvg-convert";
+  ASSERT_TRUE(WriteFileBytes(hanging, "#!/bin/sh\ncase \"$*\" in *--page-width=4*) exec sleep 60;; esac\n"
+                                      "exec /usr/bin/rsvg-convert \"$@\"\n"));
+  ASSERT_EQ(::chmod(hanging.c_str(), 0755), 0);
+  Settings().RSVGPath = hanging;
+  starts_.clear();
+  form = Open();
+  form->ImageBox()->Box().SetImageScale(800);
+  for (int timeOut = 0; timeOut < kRegionProbeTimeOuts; ++timeOut) probeRunsOut();
+  EXPECT_EQ(probes(), kRegionProbeTimeOuts) << "not asked after the last";
+  EXPECT_EQ(RegionSupportOf(hanging), TRegionSupport::Unsupported);
+  LeaveAlone(*form);
+  EXPECT_FALSE(Box(*form).placement);
 }
 
 }  // namespace
