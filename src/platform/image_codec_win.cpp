@@ -115,6 +115,7 @@ bool CopyIntoPngLayout(IWICBitmapSource* source, const SampleLayout& layout, Png
   try {
     buffer.resize(static_cast<size_t>(srcStride) * band);
   } catch (...) {
+    // No memory for a band of rows: the picture cannot be read, which the caller reports.
     return false;
   }
   for (int32_t y0 = 0; y0 < image.height; y0 += band) {

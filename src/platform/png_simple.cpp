@@ -240,6 +240,7 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
         if (chunks == 2) joined.assign(stream);
         joined.append(c->data);
       } catch (...) {
+        // No memory to join the data: a picture that cannot be shown, not a crash.
         return SimplePngResult::Damaged;
       }
       stream = joined;
