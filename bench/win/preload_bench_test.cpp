@@ -44,26 +44,6 @@ bool RasterSize(HWND viewer, int& w, int& h) {
   return false;
 }
 
-// The converter started directly, hidden, waited for; milliseconds, or -1 when it failed.
-double RunConverter(const std::wstring& exe, const std::wstring& arguments) {
-  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi{};
-  const double start = Now();
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  const double elapsed = Now() - start;
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code == 0 ? elapsed : -1;
-}
-
 bool PumpUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 6000; ++i) {
     if (done()) return true;
@@ -186,7 +166,7 @@ TEST(PreloadBench, SpaceAfterIdleAgainstTheConversion) {
         if (round > 0) keyIdle.push_back(ms);
       }
       const double offMs = PressAndPaint(plain.Viewer(), plain.Box(), VK_SPACE);
-      const double aloneMs = RunConverter(converter, arguments);
+      const double aloneMs = tb::RunHidden(converter, arguments);
       ASSERT_GE(aloneMs, 0);
       DeleteFileW(png.c_str());
       if (round == 0) continue;  // warm-up

@@ -32,23 +32,6 @@ double Now() { return tb::NowMs(); }
 
 double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
-// The converter run alone (the bridge to the real one), hidden, waited for; true when it worked.
-bool RunConverter(const std::wstring& exe, const std::wstring& arguments) {
-  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                      &pi))
-    return false;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code == 0;
-}
-
 // Another thread sends the Lister window a message every 50 ms from the start of the conversion,
 // and every 5 ms once the converter is let go (after 40 answers, two seconds of waiting), until
 // the load has returned and the viewer has painted. The picture the converter leaves is `picture` (small unless
@@ -109,8 +92,9 @@ TEST_F(WaitTiming, SentMessagesDuringAConversion) { AnswersDuringALoad(SlowIni(t
 
 TEST_F(WaitTiming, SentMessagesDuringAConversionOfALargePicture) {
   const std::wstring big = Wide(Folder()) + L"big2400x1800.png";
-  ASSERT_TRUE(RunConverter(tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe",
-                           L"-w 2400 -h 1800 -o \"" + big + L"\" \"" + tb::FixturePath("viewer/screen1920x1080.svg") + L"\""));
+  ASSERT_GE(tb::RunHidden(tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe",
+                          L"-w 2400 -h 1800 -o \"" + big + L"\" \"" + tb::FixturePath("viewer/screen1920x1080.svg") + L"\""),
+            0);
   AnswersDuringALoad(SlowIni(true, "", big), "2400 x 1800 picture");
   DeleteFileW(big.c_str());
 }

@@ -77,22 +77,7 @@ double RunConverter(const std::wstring& exe, const std::wstring& arguments, bool
     CloseHandle(sei.hProcess);
     return code == 0 ? elapsed : -1;
   }
-  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi{};
-  const double start = Now();
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  const double elapsed = Now() - start;
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code == 0 ? elapsed : -1;
+  return tb::RunHidden(exe, arguments);
 }
 
 // Adds the phases of the trace file's loads to `phases` and removes the file.

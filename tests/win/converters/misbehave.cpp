@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <string>
 
+#include "converters/wait_for_file.h"
+
 namespace {
 
 std::wstring Argument(int argc, wchar_t** argv, const wchar_t* option) {
@@ -45,10 +47,7 @@ int main() {
 #if defined(PICTARA_SLOW)
   if (HasFlag(argc, argv, L"--write-output") && !output.empty()) WriteBytes(output, "partial", 7);
   const std::wstring go = Argument(argc, argv, L"--wait-for");
-  for (int i = 0; i < 1200 && !go.empty(); ++i) {
-    if (GetFileAttributesW(go.c_str()) != INVALID_FILE_ATTRIBUTES) break;
-    Sleep(50);
-  }
+  if (!go.empty()) pictara::testing_support::WaitForFile(go);
   const std::wstring picture = Argument(argc, argv, L"--then-copy");
   if (!picture.empty() && !output.empty()) CopyFileW(picture.c_str(), output.c_str(), FALSE);
   return 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "converters/wait_for_file.h"
+
 namespace {
 
 std::wstring Quoted(const std::wstring& arg) {
@@ -74,7 +76,7 @@ int main() {
         CloseHandle(h);
       }
     }
-    for (int i = 0; i < 1200 && GetFileAttributesW(go.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+    pictara::testing_support::WaitForFile(go);
   }
   std::wstring command = Quoted(bridge) + L" " + tail;
   STARTUPINFOW si{};
