@@ -87,6 +87,13 @@ PICTARA_EXPORT void ListCloseWindow(void* ListWin) {
   if (HostReady()) CloseViewerQt(reinterpret_cast<uintptr_t>(ListWin));
 }
 
+// This host's Edit menu sends its Copy here (the Windows libraries have no such export).
+PICTARA_EXPORT int ListSendCommand(void* ListWin, int Command, int /*Parameter*/) {
+  if (!HostReady()) return 1;  // LISTPLUGIN_ERROR
+  SendCommandToViewerQt(reinterpret_cast<uintptr_t>(ListWin), Command);
+  return 0;  // LISTPLUGIN_OK
+}
+
 PICTARA_EXPORT void ListGetDetectString(char* DetectString, int maxlen) { CopyDetectString(DetectString, maxlen); }
 
 // This host hands over a structure larger than the one the interface describes (its path buffer

@@ -122,6 +122,16 @@ void CloseViewerQt(uintptr_t handle) noexcept {
   }
 }
 
+void SendCommandToViewerQt(uintptr_t handle, int command) noexcept {
+  try {
+    TfmSVG* form = FormOf(handle);
+    if (!form || command != kListCommandCopy) return;
+    RunViewerCommandQt(*form, [form] { form->mnCopyToClipboardClick(); });
+  } catch (...) {
+    // Nothing may escape into the host.
+  }
+}
+
 size_t OpenViewerCountQt() { return OpenViewers().size(); }
 size_t ClosingViewerCountQt() { return ClosingViewers().size(); }
 

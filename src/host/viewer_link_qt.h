@@ -23,6 +23,14 @@ bool LoadNextIntoViewerQt(uintptr_t handle, const std::string& FileName) noexcep
 // that has returned.
 void CloseViewerQt(uintptr_t handle) noexcept;
 
+// The host's commands (its Edit menu): lc_copy puts the picture on the clipboard as "Copy to
+// Clipboard" does; select-all, new parameters and anything else are accepted and ignored. An
+// error of the copy is shown by the viewer's error report. Never throws.
+inline constexpr int kListCommandCopy = 1;       // lc_copy
+inline constexpr int kListCommandNewParams = 2;  // lc_newparams
+inline constexpr int kListCommandSelectAll = 3;  // lc_selectall
+void SendCommandToViewerQt(uintptr_t handle, int command) noexcept;
+
 // Viewers the host holds, and viewers closed but not freed yet.
 size_t OpenViewerCountQt();
 size_t ClosingViewerCountQt();

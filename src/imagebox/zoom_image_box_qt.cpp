@@ -1,6 +1,7 @@
 #include "imagebox/zoom_image_box_qt.h"
 
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -345,6 +346,13 @@ void ZoomImageBoxWidget::wheelEvent(QWheelEvent* e) {
     for (int32_t i = 0; i > wheel.steps; --i) box_.MouseWheel(false, shift);
   });
   e->accept();  // handled: no scrolling of any parent
+}
+
+void ZoomImageBoxWidget::contextMenuEvent(QContextMenuEvent* e) {
+  if (!OnContextMenu) return;
+  // From the keyboard: at the box's top left corner, as on Windows.
+  const QPoint at = e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : e->globalPos();
+  OnContextMenu(at);
 }
 
 void ZoomImageBoxWidget::mousePressEvent(QMouseEvent* e) {

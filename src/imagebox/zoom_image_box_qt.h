@@ -47,6 +47,8 @@ class ZoomImageBoxWidget final : public QWidget, private IZoomBoxView {
   // A key the viewer keeps from the host's shortcuts (ShortcutOverride).
   std::function<bool(uint16_t key, ShiftState shift)> KeepsKey;
   std::function<void(const std::exception&)> OnError;
+  // The context menu is asked for over the box (right click, or the menu key) at a global point.
+  std::function<void(const QPoint& globalPos)> OnContextMenu;
 
   // A sharper rendering of a part of the picture at the scale it is shown (the viewer's detail
   // renders): painted over the enlarged picture where it covers, while the displayed size is the
@@ -73,6 +75,7 @@ class ZoomImageBoxWidget final : public QWidget, private IZoomBoxView {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   // IZoomBoxView

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QActionGroup>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <stdexcept>
 
 #include "imagebox/zoom_image_box_qt.h"
+#include "viewer/viewer_dialogs_qt.h"
 #include "platform/responsive_wait.h"
 #include "render/wic_resize.h"
 #include "viewer/arrow_press.h"
@@ -180,26 +183,51 @@ class TViewerFormWidget final : public QWidget {
 
 namespace {
 
-// The modal windows of the commands (colour, save, size, source) are not part of this library's
-// viewer yet: they answer "cancelled", and the clipboard refuses.
-class TNoDialogs final : public IViewerDialogs, public IClipboard {
- public:
-  std::optional<TColor> ExecuteColorDialog(TColor, const std::vector<std::string>&) override { return std::nullopt; }
-  std::optional<std::string> ExecuteSaveDialog(const TSaveDialogSetup&) override { return std::nullopt; }
-  bool ExecuteSizeDialog(TfmSize&) override { return false; }
-  void ShowSourceWindow(const std::string&) override {}
-  void AssignBitmap(const Bitmap&) override { throw std::runtime_error("Cannot open the clipboard"); }
-  void Open() override { throw std::runtime_error("Cannot open the clipboard"); }
-  void Close() override {}
-  uint32_t RegisterFormat(const std::string&) override { return 0; }
-  TClipboardDataResult AddData(uint32_t, std::string_view) override { return TClipboardDataResult::Refused; }
-};
+// Adds the menu's items to a Qt menu; a reload item's command id travels as the action's data.
+// `submenu` receives the "Reload Image" submenu.
+void AddMenuItems(QMenu* menu, const std::vector<TMenuItem>& items, QMenu** submenu) {
+  QActionGroup* radios = nullptr;
+  for (const TMenuItem& item : items) {
+    if (item.Separator) {
+      menu->addSeparator();
+      continue;
+    }
+    // The shortcut is shown beside the caption; the key itself is the form's (FormKeyDown).
+    QString text = QString::fromStdString(item.Caption);
+    if (!item.Shortcut.empty()) text += QChar(u'\t') + QString::fromStdString(item.Shortcut);
+    QAction* action = nullptr;
+    if (!item.Items.empty()) {
+      QMenu* sub = menu->addMenu(text);
+      AddMenuItems(sub, item.Items, nullptr);
+      if (submenu) *submenu = sub;
+      action = sub->menuAction();
+    } else {
+      action = menu->addAction(text);
+    }
+    action->setData(static_cast<uint>(item.Command));
+    action->setEnabled(item.Enabled);
+    if (item.Radio) {
+      if (!radios) radios = new QActionGroup(menu);
+      action->setActionGroup(radios);
+    }
+    if (item.Checked || item.Radio) {
+      action->setCheckable(true);
+      action->setChecked(item.Checked);
+    }
+  }
+}
+
+bool ShiftHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; }
 
 // ----------------------------------------------------------------------------------------------
 
 class TQtViewerView final : public IViewerView, public IListerWindow, public ICursor, public IImageBox {
  public:
-  TQtViewerView(TfmSVG& form, QWidget* parent) : form_(form), parent_(parent) {}
+  TQtViewerView(TfmSVG& form, QWidget* parent)
+      : form_(form),
+        parent_(parent),
+        dialogs_([this]() -> QWidget* { return form_widget_.data(); },
+                 [this](const std::exception& e) { ReportError(e); }) {}
 
   ~TQtViewerView() override {
     // The widgets go later (the host may be inside one of their handlers); until then nothing of
@@ -209,6 +237,7 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
       box_->OnKeyPreview = nullptr;
       box_->KeepsKey = nullptr;
       box_->OnError = nullptr;
+      box_->OnContextMenu = nullptr;
       box_->Box().OnOptionsChange = nullptr;
       box_->Box().OnMouseDown = nullptr;
     }
@@ -270,6 +299,7 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
       };
       box_->KeepsKey = [](uint16_t key, ShiftState shift) { return KeepKeyFromHost(key, shift); };
       box_->OnError = [this](const std::exception& e) { form_.ApplicationEvents1Exception(e); };
+      box_->OnContextMenu = [this](const QPoint& at) { Guarded([&] { ShowPopupMenu(at); }); };
       box_->show();
     }
     imagebox::TZoomImageBox& box = box_->Box();
@@ -477,6 +507,38 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
     }
   }
 
+  // The context menu at a global point. Its loop runs the host's events: a close the host asks
+  // for meanwhile waits until it returns (the viewer is busy), and then no command runs.
+  void ShowPopupMenu(const QPoint& at) {
+    QMenu menu(form_widget_);
+    menu.setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu* reload = nullptr;
+    AddMenuItems(&menu, form_.PopupMenuItems(ShiftHeld()), &reload);
+    if (reload) {
+      // "Screen Double Size" shows by the Shift state when the submenu opens.
+      QObject::connect(reload, &QMenu::aboutToShow, reload, [this, reload] {
+        Guarded([&] {
+          reload->clear();
+          AddMenuItems(reload, form_.ReloadSubmenuItems(ShiftHeld()), nullptr);
+        });
+      });
+    }
+    QPointer<TViewerFormWidget> form = form_widget_;
+    QAction* chosen = menu.exec(at);
+    if (!chosen || !form || form->closed) return;
+    const uint32_t command = chosen->data().toUInt();
+    if (command != mcNone) form_.MenuCommand(command);
+  }
+
+  // An error of a window the viewer opened (the source window's commands).
+  void ReportError(const std::exception& e) {
+    try {
+      form_.ApplicationEvents1Exception(e);
+    } catch (...) {
+      // The report itself failed: nothing more can be shown.
+    }
+  }
+
   void ButtonClicked(bool previous) {
     Guarded([&] { form_.sbtNextClick(previous ? TArrowButton::sbtPrev : TArrowButton::sbtNext); });
   }
@@ -519,7 +581,7 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
   bool buttonsVisible_ = true;
   Size scrollBoxSize_{-1, -1};
   Bitmap prevGlyph_, nextGlyph_;
-  TNoDialogs dialogs_;
+  TViewerDialogsQt dialogs_;
   int handlerDepth_ = 0;
 };
 
@@ -677,6 +739,10 @@ bool InHostMainWindow(const QWidget* widget) {
 
 void MarkViewerClosedQt(QWidget* widget) {
   if (QWidget* form = ViewerWidgetOf(reinterpret_cast<uintptr_t>(widget))) static_cast<TViewerFormWidget*>(form)->closed = true;
+}
+
+void RunViewerCommandQt(TfmSVG& form, const std::function<void()>& command) {
+  static_cast<TQtViewerView&>(form.View()).Guarded(command);
 }
 
 bool ViewerBusyQt(TfmSVG& form) { return static_cast<TQtViewerView&>(form.View()).Busy(); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ bool InHostMainWindow(const QWidget* widget);
 // A handler of the viewer's widgets (a key, a button, a timer, an error box) is on the stack: the
 // viewer must not be freed until it has returned.
 bool ViewerBusyQt(TfmSVG& form);
+
+// Runs a command of the viewer as its own widgets do: an error is shown by the viewer's error
+// report and goes no further.
+void RunViewerCommandQt(TfmSVG& form, const std::function<void()>& command);
 
 // The host has closed the viewer of this form widget: a load waiting for its converter gives up.
 void MarkViewerClosedQt(QWidget* widget);

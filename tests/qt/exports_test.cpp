@@ -28,7 +28,8 @@ std::set<std::string> DefinedDynamicSymbols() {
 
 TEST(LinuxLibrary, ExportsTheListerFunctionsAndNothingElse) {
   const std::set<std::string> expected = {"ListLoad", "ListLoadW", "ListLoadNext", "ListLoadNextW",
-                                          "ListCloseWindow", "ListGetDetectString", "ListSetDefaultParams"};
+                                          "ListCloseWindow", "ListGetDetectString", "ListSetDefaultParams",
+                                          "ListSendCommand"};
   EXPECT_EQ(DefinedDynamicSymbols(), expected);
 }
 
@@ -40,12 +41,14 @@ TEST(LinuxLibrary, WithoutAQtApplicationEveryViewerIsRefused) {
   using LoadNext = int (*)(void*, void*, char*, int);
   using Detect = void (*)(char*, int);
   using Params = void (*)(void*);
+  using Command = int (*)(void*, int, int);
   auto load = reinterpret_cast<Load>(dlsym(library, "ListLoad"));
   auto loadW = reinterpret_cast<LoadW>(dlsym(library, "ListLoadW"));
   auto next = reinterpret_cast<LoadNext>(dlsym(library, "ListLoadNext"));
   auto detect = reinterpret_cast<Detect>(dlsym(library, "ListGetDetectString"));
   auto params = reinterpret_cast<Params>(dlsym(library, "ListSetDefaultParams"));
-  ASSERT_TRUE(load && loadW && next && detect && params);
+  auto command = reinterpret_cast<Command>(dlsym(library, "ListSendCommand"));
+  ASSERT_TRUE(load && loadW && next && detect && params && command);
 
   std::string file = std::string(PICTARA_FIXTURES) + "/viewer/square100.svg";
   int fakeParent = 0;
@@ -53,6 +56,7 @@ TEST(LinuxLibrary, WithoutAQtApplicationEveryViewerIsRefused) {
   std::u16string wide(file.begin(), file.end());
   EXPECT_EQ(loadW(&fakeParent, wide.data(), 0), nullptr);
   EXPECT_EQ(next(&fakeParent, &fakeParent, file.data(), 0), 1);
+  EXPECT_EQ(command(&fakeParent, 1, 0), 1) << "the host's Copy reaches no widget";
 
   // The detect string is the same as the Windows libraries', cut to the host's buffer.
   char buffer[2048];
