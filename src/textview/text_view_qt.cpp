@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -56,12 +58,16 @@ TTextViewQt::~TTextViewQt() = default;
 void TTextViewQt::MakeFonts(int pixelHeight) {
   // A fixed-pitch face, as the Win32 view's Courier New: columns line up in the source.
   QFont plain = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  plain.setStyleHint(QFont::Monospace);
+  plain.setFixedPitch(true);
+  if (!QFontInfo(plain).fixedPitch()) plain.setFamily(QStringLiteral("monospace"));
   plain.setPixelSize(std::max(1, pixelHeight));
   plain.setKerning(false);
   for (int i = 0; i < 4; ++i) {
     fonts_[i] = plain;
     fonts_[i].setBold((i & 1) != 0);
     fonts_[i].setItalic((i & 2) != 0);
+    rawFonts_[i] = QRawFont::fromFont(fonts_[i]);
   }
   const QFontMetrics metrics(fonts_[0]);
   view_.rowHeight = std::max(1, metrics.height());
@@ -223,14 +229,18 @@ void TTextViewQt::paintEvent(QPaintEvent* e) {
   Guard([&] { plan = PlanPaint(*layout_, cache_, sel_, view_, pr.top(), pr.bottom() + 1); });
   const int32_t rowLeft = view_.TextLeft() - view_.scrollX;
   QString chars;
+  QVector<QPointF> positions;
   for (const TPaintRow& row : plan.rows) {
     const std::u16string_view line = model_.Line(row.line);
     for (const TPaintRun& run : row.runs) {
-      // Characters left of the client area are skipped, those right of it not drawn.
+      // Characters left of the client area are skipped, those right of it not drawn. Each glyph
+      // goes where the layout measured it (as the Win32 view's character offsets do), so that a
+      // bold run is never wider than the room the layout gave it.
       int32_t x = run.x;
       int32_t rel = run.x - rowLeft;
       int32_t startX = x;
       chars.clear();
+      positions.clear();
       for (uint32_t i = run.start; i < run.end && x <= view_.clientWidth; ++i) {
         const int32_t adv = widths_->Advance(line, i, rel);
         if (x + adv < 0 && chars.isEmpty()) {
@@ -240,6 +250,9 @@ void TTextViewQt::paintEvent(QPaintEvent* e) {
           continue;
         }
         const char16_t c = line[i];
+        // A glyph per code point: the second half of a surrogate pair has no position of its own.
+        if (!(c >= 0xDC00 && c <= 0xDFFF && !chars.isEmpty() && QChar(chars.at(chars.size() - 1)).isHighSurrogate()))
+          positions.push_back(QPointF(x, row.top + ascent_));
         chars.append(c == u'\t' ? QChar(u' ') : QChar(c));
         x += adv;
         rel += adv;
@@ -250,9 +263,20 @@ void TTextViewQt::paintEvent(QPaintEvent* e) {
       const QColor back = run.selected ? selBack : (a && a->Background != kNoColor ? ToQColor(a->Background) : window);
       const QColor fore = run.selected ? selText : (a && a->Foreground != kNoColor ? ToQColor(a->Foreground) : text);
       painter.fillRect(QRect(startX, row.top, x - startX, view_.rowHeight), back);
-      painter.setFont(fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)]);
       painter.setPen(fore);
-      painter.drawText(startX, row.top + ascent_, chars);
+      const QRawFont& raw = rawFonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)];
+      QVector<quint32> glyphs = raw.glyphIndexesForString(chars);
+      if (glyphs.size() != positions.size()) {
+        // A font that maps the text otherwise: the text as one piece, where the run starts.
+        painter.setFont(fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)]);
+        painter.drawText(startX, row.top + ascent_, chars);
+        continue;
+      }
+      QGlyphRun glyphRun;
+      glyphRun.setRawFont(raw);
+      glyphRun.setGlyphIndexes(glyphs);
+      glyphRun.setPositions(positions);
+      painter.drawGlyphRun(QPointF(0, 0), glyphRun);
     }
     if (row.breakSelected) painter.fillRect(QRect(row.textEndX, row.top, digitWidth_, view_.rowHeight), selBack);
   }

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QRawFont>
 #include <QTimer>
 
 #include <exception>
@@ -81,6 +82,7 @@ class TTextViewQt final : public QAbstractScrollArea {
   void Guard(const std::function<void()>& body);
 
   QFont fonts_[4];  // plain, bold, italic, bold italic
+  QRawFont rawFonts_[4];
   int ascent_ = 12;
   int32_t digitWidth_ = 8;
   bool wordWrap_ = false;
