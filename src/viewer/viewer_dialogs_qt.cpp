@@ -5,9 +5,12 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -178,6 +181,23 @@ class TSizeDialogQt final : public QDialog {
   bool showing_ = false;
 };
 
+// While a dialog runs modal over the viewer, the keyboard focus goes to it; afterwards it comes
+// back to the widget that had it (the picture), whichever way the dialog ended.
+class TFocusRestore {
+ public:
+  TFocusRestore() : focused_(QApplication::focusWidget()) {}
+  ~TFocusRestore() {
+    if (!focused_ || !focused_->isVisible() || !focused_->isEnabled()) return;
+    focused_->activateWindow();
+    focused_->setFocus(Qt::OtherFocusReason);
+  }
+  TFocusRestore(const TFocusRestore&) = delete;
+  TFocusRestore& operator=(const TFocusRestore&) = delete;
+
+ private:
+  QPointer<QWidget> focused_;
+};
+
 // Qt's custom colours belong to the whole process: the host's own colour dialogs show them too.
 // They are put back as they were when our dialog closes, however it closes.
 class TCustomColoursKept {
@@ -207,6 +227,7 @@ QString ClipboardMimeTypeQt(const std::string& formatName) {
 }
 
 std::optional<TColor> TViewerDialogsQt::ExecuteColorDialog(TColor color, const std::vector<std::string>& customColors) {
+  TFocusRestore focus;
   TCustomColoursKept keep;
   const std::array<std::optional<TColor>, 16> custom = CustomColorSlots(customColors);
   const int count = std::min(QColorDialog::customCount(), 16);
@@ -231,6 +252,7 @@ std::optional<TColor> TViewerDialogsQt::ExecuteColorDialog(TColor color, const s
 }
 
 std::optional<std::string> TViewerDialogsQt::ExecuteSaveDialog(const TSaveDialogSetup& setup) {
+  TFocusRestore focus;
   QPointer<QFileDialog> dialog = new QFileDialog(DialogParent(owner_()), QString(), QString::fromStdString(setup.InitialDir),
                                                  QtFilter(setup.Filter));
   struct TRelease {
@@ -244,13 +266,23 @@ std::optional<std::string> TViewerDialogsQt::ExecuteSaveDialog(const TSaveDialog
   dialog->selectFile(QString::fromStdString(setup.FileName));
   dialog->setSizeGripEnabled(setup.EnableSizing);
   dialog->setWindowModality(Qt::ApplicationModal);
-  if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
-  const QStringList chosen = dialog->selectedFiles();
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen.first().toStdString();
+  for (;;) {
+    if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    // Qt's dialog takes a name in a folder that does not exist; the file could then not be
+    // written, and a failed move says nothing. As the system's dialog on Windows, the folder must
+    // exist before the dialog closes.
+    const QFileInfo file(chosen.first());
+    if (file.absoluteDir().exists()) return chosen.first().toStdString();
+    QMessageBox::warning(dialog, dialog->windowTitle(),
+                         QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(file.absolutePath())));
+    if (!dialog) return std::nullopt;
+  }
 }
 
 bool TViewerDialogsQt::ExecuteSizeDialog(TfmSize& model) {
+  TFocusRestore focus;
   QPointer<TSizeDialogQt> dialog = new TSizeDialogQt(model, DialogParent(owner_()));
   struct TRelease {
     QPointer<TSizeDialogQt>& d;
@@ -261,6 +293,7 @@ bool TViewerDialogsQt::ExecuteSizeDialog(TfmSize& model) {
 }
 
 void TViewerDialogsQt::ShowSourceWindow(const std::string& fileName) {
+  TFocusRestore focus;
   ShowSourceWindowQt(fileName, owner_(), onError_);
 }
 

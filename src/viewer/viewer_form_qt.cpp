@@ -512,6 +512,8 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
   void ShowPopupMenu(const QPoint& at) {
     QMenu menu(form_widget_);
     menu.setObjectName(QStringLiteral("PopupMenu1"));
+    // Its window is named too: tools that look for windows (screen readers, test drivers) find it.
+    menu.setWindowTitle(QStringLiteral("PopupMenu1"));
     QMenu* reload = nullptr;
     AddMenuItems(&menu, form_.PopupMenuItems(ShiftHeld()), &reload);
     if (reload) {

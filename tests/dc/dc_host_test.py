@@ -7,7 +7,11 @@ call before it runs rsvg-convert, and a box colour no host paints, so every pict
 is known to have come through our library and not through the host's own image viewer.
 
 Steps: F3 opens a drawing (its pixels fill the viewer), N (the host's next file), Space (our own
-navigation, skipping a broken drawing), keypad + (zoom), Esc (the viewer window closes); two
+navigation, skipping a broken drawing), keypad + (zoom); the host's Copy (Ctrl+C) leaves our PNG
+on the clipboard; a right click opens our menu, whose "Source..." opens the source window, which
+Esc closes while the viewer stays; "Convert File..." writes the PNG at the size typed into the size
+dialog; "Background Color..." writes the colour chosen in the colour dialog to the settings and
+paints it; Esc (the viewer window closes); two
 viewers at once; Quick View follows the cursor and Esc leaves the main window alone. Files live in
 a folder with blanks and non-ASCII letters. Nothing may be left behind: no temporary raster, no
 converter process. Every wait waits for what it needs (a window, a log line, a painted picture,
@@ -22,6 +26,7 @@ import signal
 import subprocess
 import sys
 import time
+import io
 import xml.sax.saxutils
 
 from PIL import Image
@@ -107,6 +112,17 @@ class Display:
     def stop(self):
         self.xvfb.terminate()
         self.xvfb.wait()
+
+
+def clipboard(display, target):
+    """What the clipboard holds as `target`, as another program reads it (None: not offered)."""
+    found = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=display.env,
+                           capture_output=True, timeout=CAP_SECONDS)
+    return found.stdout if found.returncode == 0 else None
+
+
+def settings_text(places):
+    return "".join(open(p, encoding="utf-8", errors="replace").read() for p in places if os.path.exists(p))
 
 
 def longest_run(image, points, colour):
@@ -260,7 +276,98 @@ def main():
         display.keep("zoom")
         print("keypad +: zoomed", flush=True)
 
-        # Esc: the viewer window closes; the host's main window stays.
+        # The host's Copy (its Edit menu, Ctrl+C) reaches us through ListSendCommand: the picture is
+        # on the clipboard as image/png, at its natural size, for any program to paste.
+        display.focus(viewer)
+        display.key("ctrl+c")
+        png = wait_for("image/png on the clipboard after Ctrl+C",
+                       lambda: (lambda b: b if b and b.startswith(b"\x89PNG") else None)(clipboard(display, "image/png")))
+        pasted = Image.open(io.BytesIO(png))
+        if pasted.size != (800, 600) or not close_to(pasted.convert("RGB").getpixel((400, 300)), RED):
+            fail("the clipboard's PNG is %r, not the 800 x 600 red drawing" % (pasted.size,))
+        print("Ctrl+C: image/png on the clipboard", flush=True)
+
+        def open_menu():
+            """A right click on the picture opens our context menu (its window is named PopupMenu1)."""
+            display.run("xdotool", "mousemove", str(box[2] // 2), str(box[3] // 2), "click", "3")
+            return display.window("^PopupMenu1$")
+
+        def choose(menu, steps):
+            """An entry of the open menu by the keyboard: Down from the top, Up from the bottom."""
+            display.focus(viewer)
+            display.key(*steps, "Return")
+            wait_for("the menu to close", lambda: not display.windows("^PopupMenu1$"))
+
+        # The menu, then "Source..." (second from the bottom): the source window; Esc closes it and
+        # the viewer stays with its picture.
+        menu = open_menu()
+        display.shot()
+        display.keep("menu")
+        choose(menu, ["Up", "Up"])
+        source = display.window("^Source of .*a red field.svg")
+        display.focus(source)
+        display.shot()
+        display.keep("source-window")
+        display.key("Escape")
+        wait_for("the source window to close", lambda: not display.windows("^Source of "))
+        if viewer not in display.windows("field"):
+            fail("Esc in the source window closed the viewer")
+        wait_for("the viewer's picture after the source window", lambda: shows(display, box, RED, fitted=False))
+        print("menu: Source... opened the source window, Esc closed it, the viewer stayed", flush=True)
+
+        # "Convert File..." (second from the top): the save dialog, then the size dialog; the file is
+        # rendered anew at the size typed there.
+        # (xdotool types upper-case umlauts as lower-case ones: the folder's name has lower-case ones)
+        target = os.path.join(work, "converted äö", "red at 400.png")
+        os.makedirs(os.path.dirname(target))
+        choose(open_menu(), ["Down", "Down"])
+        save = display.window("^Save As$")
+        display.focus(save)
+        display.key("ctrl+a")
+        display.run("xdotool", "type", "--delay", "20", target)
+        display.shot()
+        display.keep("save-dialog")
+        display.key("Return")
+        size = display.window("^Select max image dimensions$")
+        display.focus(size)
+        display.key("ctrl+a")
+        display.run("xdotool", "type", "--delay", "20", "400")
+        display.key("Tab", "Tab")
+        display.key("ctrl+a")
+        display.run("xdotool", "type", "--delay", "20", "400")
+        display.shot()
+        display.keep("size-dialog")
+        display.key("Return")
+        written = wait_for("the converted file", lambda: os.path.exists(target) and os.path.getsize(target) > 0 and target)
+        wait_for("the converted file complete", lambda: not display.windows("^Select max image dimensions$"))
+        with Image.open(written) as picture:
+            if picture.format != "PNG" or picture.size != (400, 300):
+                fail("Convert File wrote %s %r, not a 400 x 300 PNG" % (picture.format, picture.size))
+        print("Convert File: 400 x 300 PNG written", flush=True)
+
+        # "Background Color..." (fifth from the top): the colour typed into the dialog is painted
+        # around the picture and written to the settings; then the magenta of the steps below again.
+        places = [os.path.join(plug, "Pictara.ini"), os.path.join(home, ".config", "pictara", "Pictara.ini")]
+        for colour, text, written_as in (((0x12, 0x34, 0x56), "#123456", "BackgroundColor=$00563412"),
+                                         (MAGENTA, "#ff00ff", "BackgroundColor=$00FF00FF")):
+            choose(open_menu(), ["Down"] * 5)
+            dialog = display.window("^Select Colou?r$")
+            display.focus(dialog)
+            display.key("alt+h")
+            display.key("ctrl+a")
+            display.run("xdotool", "type", "--delay", "20", text)
+            if colour != MAGENTA:
+                display.shot()
+                display.keep("colour-dialog")
+            display.key("Return")
+            wait_for("the colour dialog to close", lambda: not display.windows("^Select Colou?r$"))
+            wait_for(written_as + " in the settings", lambda: written_as in settings_text(places))
+            wait_for("the box in the colour chosen", lambda: count(display.shot(), box, colour) > 500)
+        print("Background Color: chosen colour painted and written to the settings", flush=True)
+
+        # Esc: the viewer window closes; the host's main window stays. (This display has no window
+        # manager to give the viewer's window the focus back after the dialogs: the user's click.)
+        display.focus(viewer)
         display.key("Escape")
         wait_for("the viewer window to close", lambda: not display.windows("field"))
         if not display.windows("^Double Commander"):
