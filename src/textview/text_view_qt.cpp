@@ -218,6 +218,7 @@ void TTextViewQt::Guard(const std::function<void()>& body) {
 }
 
 void TTextViewQt::paintEvent(QPaintEvent* e) {
+  ++paints_;
   QPainter painter(viewport());
   const QRect pr = e->rect();
   const QPalette& palette = this->palette();

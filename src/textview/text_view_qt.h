@@ -48,6 +48,8 @@ class TTextViewQt final : public QAbstractScrollArea {
   const textview::TViewGeometry& Geometry() const { return view_; }
   // The rows of the client area as the next paint draws them (for tests and the timing program).
   textview::TPaintPlan PlanVisible();
+  // Paints done so far (the timing program checks that a step was painted).
+  uint64_t PaintCount() const { return paints_; }
   // Idle work (layout below the visible rows, checkpoints, highlighting ahead) is finished.
   bool IdleDone() const;
 
@@ -90,6 +92,7 @@ class TTextViewQt final : public QAbstractScrollArea {
   bool dragging_ = false;
   bool applying_ = false;  // scroll bars set by program
   int32_t wheelRest_ = 0;
+  uint64_t paints_ = 0;
   QTimer idle_;
 
   textview::TTextModel model_;
