@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -64,6 +65,14 @@ void Choose(QMenu* menu, QAction* action) {
   menu->setActiveAction(action);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(menu, &enter);
+}
+
+// Types a full name into a save dialog's name field, as a user does (selectFile of a name in
+// another folder changes the folder in the background, and accept may come first).
+void TypeFileName(QFileDialog* d, const fs::path& name) {
+  auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString::fromStdString(name.string()));
 }
 
 class QtCommandsTest : public QtViewerTest {
@@ -262,7 +271,7 @@ TEST_F(QtCommandsTest, ConvertFileAsksForANameAndASizeAndWritesThePngAtThatSize)
     filters = d->nameFilters().join(";;");
     proposed = d->selectedFiles().value(0);
     confirms = !d->testOption(QFileDialog::DontConfirmOverwrite);
-    d->selectFile(QString::fromStdString(target.string()));
+    TypeFileName(d, target);
     static_cast<QDialog*>(d)->accept();
   });
   std::vector<std::string> rows;
@@ -318,7 +327,7 @@ TEST_F(QtCommandsTest, TheSizeDialogClampsTheStartAndCancelWritesNothing) {
     ASSERT_NE(form, nullptr);
     WhenShown save(Modal<QFileDialog>, [&](QWidget* w) {
       auto* d = qobject_cast<QFileDialog*>(w);
-      d->selectFile(QString::fromStdString(target.string()));
+      TypeFileName(d, target);
       if (c.cancelSave) d->reject();
       else static_cast<QDialog*>(d)->accept();
     });
@@ -408,7 +417,7 @@ TEST_F(QtSourceWindowTest, ShowsTheTextWithLineNumbersAndTheWindowsColoursAndEsc
       EXPECT_TRUE(l->font().underline()) << link;
       EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(0, 0, 0xA0)) << link;
     }
-    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(d->focusWidget(), view) << "the text view is the active control";
     const textview::TPaintPlan plan = view->PlanVisible();
     ASSERT_EQ(plan.rows.size(), 4u);
     EXPECT_TRUE(plan.rows[3].firstOfLine);
