@@ -317,8 +317,9 @@ def main():
 
         # "Convert File..." (second from the top): the save dialog, then the size dialog; the file is
         # rendered anew at the size typed there.
-        # (xdotool types upper-case umlauts as lower-case ones: the folder's name has lower-case ones)
-        target = os.path.join(work, "converted äö", "red at 400.png")
+        # (typed by xdotool, which loses non-ASCII letters now and then: the name has blanks only; the
+        # drawings' own folder has the non-ASCII letters)
+        target = os.path.join(work, "converted here", "red at 400.png")
         os.makedirs(os.path.dirname(target))
         choose(open_menu(), ["Down", "Down"])
         save = display.window("^Save As$")

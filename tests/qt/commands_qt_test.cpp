@@ -351,6 +351,28 @@ TEST_F(QtCommandsTest, TheSizeDialogClampsTheStartAndCancelWritesNothing) {
   }
 }
 
+TEST_F(QtCommandsTest, TheSaveDialogStaysOpenForANameInAFolderThatDoesNotExist) {
+  QWidget* form = Open(File("a-square.svg"));
+  ASSERT_NE(form, nullptr);
+  QString warning;
+  // The name in a missing folder, OK; the warning, OK; the dialog again, where the user gives up.
+  WhenShown save(Modal<QFileDialog>, [&](QWidget* w) {
+    TypeFileName(qobject_cast<QFileDialog*>(w), folder_ / "no such folder" / "x.png");
+    static_cast<QDialog*>(w)->accept();
+  });
+  WhenShown box(Modal<QMessageBox>, [&](QWidget* m) {
+    warning = qobject_cast<QMessageBox*>(m)->text();
+    qobject_cast<QMessageBox*>(m)->accept();
+  });
+  WhenShown again([&]() -> QWidget* { return box.done ? Modal<QFileDialog>() : nullptr; },
+                  [&](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
+  const size_t convertsBefore = ConverterCalls().size();
+  ASSERT_TRUE(ChooseFromMenu(form, "Convert File..."));
+  EXPECT_TRUE(save.done && box.done && again.done);
+  EXPECT_TRUE(warning.contains("no such folder")) << warning.toStdString();
+  EXPECT_EQ(ConverterCalls().size(), convertsBefore) << "nothing rendered";
+}
+
 // ---- The source window ----------------------------------------------------------------------------
 
 class QtSourceWindowTest : public QtCommandsTest {
