@@ -392,7 +392,11 @@ class TQtViewerView final : public IViewerView, public IListerWindow, public ICu
     TRestoreOnExit<int> depth(handlerDepth_);
     ++handlerDepth_;
     QPointer<QWidget> focused = QApplication::focusWidget();
-    QMessageBox::warning(form_widget_, QString::fromStdString(caption), QString::fromStdString(text));
+    // The report puts a CR alone between the class name and the message, which Qt's box does not
+    // break at.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QChar(u'\r'), QChar(u'\n'));
+    QMessageBox::warning(form_widget_, QString::fromStdString(caption), shown);
     if (focused) focused->setFocus();
   }
 

@@ -351,6 +351,34 @@ TEST_F(QtCommandsTest, TheSizeDialogClampsTheStartAndCancelWritesNothing) {
   }
 }
 
+TEST_F(QtCommandsTest, AConverterThatWritesNothingGivesConvertErrorAndNoFile) {
+  QWidget* form = Open(File("a-square.svg"));
+  ASSERT_NE(form, nullptr);
+  WriteScript("fails.sh", "exit 1\n");
+  Settings().RSVGPath = (folder_ / "fails.sh").string();
+  const fs::path target = folder_ / "never.png";
+  WhenShown save(Modal<QFileDialog>, [&](QWidget* w) {
+    TypeFileName(qobject_cast<QFileDialog*>(w), target);
+    static_cast<QDialog*>(w)->accept();
+  });
+  WhenShown size([] { QWidget* w = QApplication::activeModalWidget();
+                      return w && w->objectName() == kSizeDialogName ? w : nullptr; },
+                 [](QWidget* d) { d->findChild<QPushButton*>("Button1")->click(); });
+  QString title, text;
+  WhenShown report(Modal<QMessageBox>, [&](QWidget* w) {
+    title = w->windowTitle();
+    text = qobject_cast<QMessageBox*>(w)->text();
+    qobject_cast<QMessageBox*>(w)->accept();
+  });
+  ASSERT_TRUE(ChooseFromMenu(form, "Convert File..."));
+  EXPECT_TRUE(size.done);
+  ASSERT_TRUE(report.done);
+  EXPECT_EQ(title, "Pictara Error");
+  EXPECT_EQ(text, "EConvertError\nConvert Error") << "the class name on a line of its own";
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(QApplication::overrideCursor()) << "the busy cursor is gone";
+}
+
 TEST_F(QtCommandsTest, TheSaveDialogStaysOpenForANameInAFolderThatDoesNotExist) {
   QWidget* form = Open(File("a-square.svg"));
   ASSERT_NE(form, nullptr);
@@ -505,18 +533,49 @@ TEST_F(QtSourceWindowTest, InfoShowsTheReportInAMessageBox) {
       << report.toStdString();
 }
 
-TEST_F(QtSourceWindowTest, AHostCloseWhileTheWindowIsOpenWaitsUntilItHasClosed) {
-  QWidget* form = Open(File("a-square.svg"));
-  ASSERT_NE(form, nullptr);
-  const uintptr_t handle = handle_;
-  size_t closingWhileOpen = 0;
-  WithSourceWindow(form, [&](QDialog*, TTextViewQt*) {
-    CloseViewerQt(handle);
-    closingWhileOpen = ClosingViewerCountQt();
-  });
-  handle_ = 0;
-  EXPECT_EQ(closingWhileOpen, 1u) << "the viewer is not freed under its own dialog";
-  EXPECT_TRUE(WaitUntil([] { return ClosingViewerCountQt() == 0; }));
+// The host may close the viewer while one of its modal windows runs its loop (the menu's, a
+// dialog's): the viewer is freed only when that window has returned, and nothing runs afterwards
+// on a freed viewer.
+TEST_F(QtCommandsTest, AHostCloseWhileAMenuOrDialogIsOpenWaitsUntilItHasClosed) {
+  struct Case {
+    const char* name;
+    const char* entry;  // null: the menu itself
+    std::function<QWidget*()> find;
+  };
+  const Case kCases[] = {
+      {"the menu", nullptr, Popup},
+      {"the colour dialog", "Background Color...", Modal<QColorDialog>},
+      {"the save dialog", "Convert File...", Modal<QFileDialog>},
+      {"the source window", "Source...", [] {
+         QWidget* w = QApplication::activeModalWidget();
+         return w && w->objectName() == kSourceWindowName ? w : nullptr;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QWidget* form = Open(File("a-square.svg"));
+    ASSERT_NE(form, nullptr);
+    const uintptr_t handle = handle_;
+    handle_ = 0;
+    size_t closingWhileOpen = 0;
+    QPointer<QWidget> formGuard(form);
+    WhenShown window(c.find, [&](QWidget* w) {
+      CloseViewerQt(handle);
+      closingWhileOpen = ClosingViewerCountQt();
+      // The user then closes the window the way that runs the most afterwards: a menu entry is
+      // chosen, a colour or a name is taken.
+      if (auto* menu = qobject_cast<QMenu*>(w)) Choose(menu, ActionNamed(menu, "Toggle Fit Image"));
+      else if (auto* colour = qobject_cast<QColorDialog*>(w)) colour->accept();
+      else if (auto* save = qobject_cast<QFileDialog*>(w)) static_cast<QDialog*>(save)->reject();
+      else static_cast<QDialog*>(w)->reject();
+    });
+    if (c.entry) ASSERT_TRUE(ChooseFromMenu(form, c.entry));
+    else RightClick(form);
+    ASSERT_TRUE(window.done);
+    EXPECT_EQ(closingWhileOpen, 1u) << "the viewer is not freed under its own window";
+    EXPECT_TRUE(WaitUntil([&] { return ClosingViewerCountQt() == 0 && formGuard.isNull(); }));
+    EXPECT_EQ(OpenViewerCountQt(), 0u);
+  }
 }
 
 }  // namespace
