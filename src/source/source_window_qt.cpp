@@ -235,7 +235,9 @@ void ShowSourceWindowQt(const std::string& FileName, QWidget* owner, TSourceErro
   } release{form};
   if (!form->LoadFile(FileName)) return;
   form->FormShow();
-  form->setWindowModality(Qt::ApplicationModal);
+  // Modal to the viewer's window only, as on Windows, where the owner alone is disabled: the host's
+  // other windows go on working.
+  form->setWindowModality(Qt::WindowModal);
   form->exec();
 }
 

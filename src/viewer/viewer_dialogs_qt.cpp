@@ -50,6 +50,10 @@ QString QtFilter(const std::string& filter) {
   return entries.join(QStringLiteral(";;"));
 }
 
+// Every dialog of the viewer is modal to the viewer's window only, as on Windows, where the owner
+// alone is disabled: the host's other windows go on working (and may close the viewer meanwhile,
+// which waits until the dialog has returned).
+
 // A 24-bit bitmap as an image that shares nothing with it.
 QImage ToQImage24(const Bitmap& bitmap) {
   if (bitmap.Empty() || bitmap.pixelFormat != PixelFormat::pf24bit) return {};
@@ -244,7 +248,7 @@ std::optional<TColor> TViewerDialogsQt::ExecuteColorDialog(TColor color, const s
   } release{dialog};
   // Qt's own dialog: the custom colours above are shown only there.
   dialog->setOption(QColorDialog::DontUseNativeDialog, true);
-  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowModality(Qt::WindowModal);
   const int result = dialog->exec();
   for (int i = 0; i < count; ++i) g_ownCustomColours[i] = QColorDialog::customColor(i);
   if (!dialog || result != QDialog::Accepted) return std::nullopt;
@@ -265,7 +269,7 @@ std::optional<std::string> TViewerDialogsQt::ExecuteSaveDialog(const TSaveDialog
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !setup.OverwritePrompt);
   dialog->selectFile(QString::fromStdString(setup.FileName));
   dialog->setSizeGripEnabled(setup.EnableSizing);
-  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowModality(Qt::WindowModal);
   for (;;) {
     if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
@@ -288,7 +292,7 @@ bool TViewerDialogsQt::ExecuteSizeDialog(TfmSize& model) {
     QPointer<TSizeDialogQt>& d;
     ~TRelease() { delete d.data(); }
   } release{dialog};
-  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setWindowModality(Qt::WindowModal);
   return dialog->exec() == QDialog::Accepted && dialog;
 }
 
