@@ -158,6 +158,26 @@ TEST_F(QtCommandsTest, MenuEntriesRunTheirCommandsAndCloseClosesTheViewerWindow)
   ASSERT_TRUE(WaitUntil([&] { return !window_->isVisible(); }));
 }
 
+TEST_F(QtCommandsTest, TheChessboardShowsThroughTheTransparentPartAndGoesOffAgain) {
+  fs::copy_file(kViewerFixtures + "edge_transparent100.svg", folder_ / "files" / "c-edge.svg");
+  QWidget* form = Open(File("c-edge.svg"));
+  ASSERT_NE(form, nullptr);
+  imagebox::ZoomImageBoxWidget* box = BoxOf(form);
+  // The picture's top right corner (transparent), at 100 % in the middle of the box.
+  const QPoint corner = box->mapTo(form, QPoint(box->width() / 2 + 45, box->height() / 2 - 45));
+  EXPECT_EQ(PixelAt(form, corner.x(), corner.y()), 0xFFFFFFu) << "the image background follows white";
+  ASSERT_TRUE(ChooseFromMenu(form, "Background Image"));
+  // The built-in tile: grey and white squares of 16 pixels.
+  int grey = 0;
+  for (int dx = 0; dx < 40; dx += 4) grey += PixelAt(form, corner.x() - dx, corner.y()) == 0xC8C8C8u;
+  EXPECT_GT(grey, 2) << "the chessboard under the transparent part";
+  ASSERT_TRUE(ChooseFromMenu(form, "Background Image"));
+  grey = 0;
+  for (int dx = 0; dx < 40; dx += 4) grey += PixelAt(form, corner.x() - dx, corner.y()) == 0xC8C8C8u;
+  EXPECT_EQ(grey, 0);
+  EXPECT_NE(Ini().find("BackgroundImage=0"), std::string::npos) << Ini();
+}
+
 TEST_F(QtCommandsTest, TheColourDialogsShowTheSettingsAsCustomColoursAndWriteTheChoice) {
   struct Case {
     const char* name;
@@ -510,6 +530,49 @@ TEST_F(QtSourceWindowTest, WordWrapSelectAllCopyAndFormat) {
     Click(Label(d, "Format"));
     EXPECT_GT(view->Model().LineCount(), 3u);
     EXPECT_NE(Label(d, ("Lines: " + std::to_string(view->Model().LineCount())).c_str()), nullptr);
+  });
+}
+
+TEST_F(QtSourceWindowTest, ADragSelectsAndTheViewsMenuCopiesOrSelectsAll) {
+  QWidget* form = Open(File("a-square.svg"));
+  ASSERT_NE(form, nullptr);
+  WithSourceWindow(form, [&](QDialog*, TTextViewQt* view) {
+    QWidget* port = view->viewport();
+    const textview::TViewGeometry& g = view->Geometry();
+    // Line 2 from its start to the far right: the whole line.
+    const int y = g.rowHeight + g.rowHeight / 2;
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(g.TextLeft(), y), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPoint(port->width() - 4, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(port->width() - 4, y), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &press);
+    QApplication::sendEvent(port, &move);
+    QApplication::sendEvent(port, &release);
+    ASSERT_FALSE(view->SelectionEmpty());
+    auto fromMenu = [&](const char* entry, bool* enabled) {
+      WhenShown menu(Popup, [&](QWidget* w) {
+        auto* m = qobject_cast<QMenu*>(w);
+        EXPECT_EQ(Entries(m).size(), 2u);
+        *enabled = ActionNamed(m, entry)->isEnabled();
+        if (*enabled) Choose(m, ActionNamed(m, entry));
+        else m->close();  // a greyed entry cannot be chosen
+      });
+      QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(40, 40), port->mapToGlobal(QPoint(40, 40)));
+      QApplication::sendEvent(port, &e);
+      EXPECT_TRUE(menu.done);
+    };
+    bool enabled = false;
+    fromMenu("Copy", &enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">");
+    // A click collapses the selection: Copy is greyed, Select All takes everything.
+    QApplication::sendEvent(port, &press);
+    QApplication::sendEvent(port, &release);
+    EXPECT_TRUE(view->SelectionEmpty());
+    fromMenu("Copy", &enabled);
+    EXPECT_FALSE(enabled);
+    fromMenu("Select All", &enabled);
+    EXPECT_EQ(view->Selection().End().line, 3u);
   });
 }
 
