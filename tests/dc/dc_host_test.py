@@ -8,8 +8,8 @@ is known to have come through our library and not through the host's own image v
 
 Steps: F3 opens a drawing (its pixels fill the viewer), N (the host's next file), Space (our own
 navigation, skipping a broken drawing), keypad + (zoom); the host's Copy (Ctrl+C) leaves our PNG
-on the clipboard; a right click opens our menu, whose "Source..." opens the source window, which
-Esc closes while the viewer stays; "Convert File..." writes the PNG at the size typed into the size
+on the clipboard; a right click opens our menu, whose "Source..." opens the source window (Ctrl+A, Ctrl+C
+copy its text), which Esc closes while the viewer stays; "Convert File..." writes the PNG at the size typed into the size
 dialog; "Background Color..." writes the colour chosen in the colour dialog to the settings and
 paints it; Esc (the viewer window closes); two
 viewers at once; Quick View follows the cursor and Esc leaves the main window alone. Files live in
@@ -308,6 +308,10 @@ def main():
         display.focus(source)
         display.shot()
         display.keep("source-window")
+        # Its keys are its own, not the host's: Ctrl+A, Ctrl+C put the text on the clipboard.
+        display.key("ctrl+a", "ctrl+c")
+        wait_for("the source text on the clipboard", lambda: (clipboard(display, "UTF8_STRING") or b"").startswith(
+            b'<svg xmlns="http://www.w3.org/2000/svg" width="800"'))
         display.key("Escape")
         wait_for("the source window to close", lambda: not display.windows("^Source of "))
         if viewer not in display.windows("field"):
