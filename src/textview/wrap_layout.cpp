@@ -32,6 +32,35 @@ int32_t TCharWidths::AdvanceSpecial(std::u16string_view line, size_t i, int32_t 
   return Width(c);
 }
 
+int32_t TCharWidths::UniformAsciiWidth() {
+  if (uniformAscii_ < 0) {
+    uniformAscii_ = Width(U' ');
+    for (char32_t c = U'!'; c <= U'~' && uniformAscii_ > 0; ++c) {
+      if (Width(c) != uniformAscii_) uniformAscii_ = 0;
+    }
+  }
+  return uniformAscii_;
+}
+
+int64_t TCharWidths::SpanWidth(std::u16string_view line, size_t from, size_t to, int32_t x) {
+  const int32_t uniform = UniformAsciiWidth();
+  int64_t at = x;
+  size_t i = from;
+  while (i < to) {
+    if (uniform > 0) {
+      size_t j = i;
+      while (j < to && line[j] >= u' ' && line[j] <= u'~') ++j;
+      at += static_cast<int64_t>(j - i) * uniform;
+      i = j;
+      if (i >= to) break;
+    }
+    // TAB stops count from the row's start: the offset stays within what a row can hold.
+    at += Advance(line, i, static_cast<int32_t>(at));
+    ++i;
+  }
+  return at - x;
+}
+
 void TWrapLayout::Reset(int32_t wrapWidth) {
   wrapWidth_ = std::max<int32_t>(0, wrapWidth);
   rows_.clear();
@@ -142,7 +171,8 @@ const std::vector<int32_t>& TWrapLayout::Checkpoints(const TRow& row, uint32_t c
   int32_t atX = marks.empty() ? 0 : marks.back();
   while (at + kXCheckpointSpan <= std::min(col, row.end) && atX <= x) {
     const uint32_t next = at + kXCheckpointSpan;
-    for (; at < next; ++at) atX += widths_.Advance(line, at, atX);
+    atX += static_cast<int32_t>(widths_.SpanWidth(line, at, next, atX));
+    at = next;
     marks.push_back(atX);
   }
   return marks;
@@ -195,8 +225,7 @@ int32_t TWrapLayout::ColumnX(const TRow& row, uint32_t col) {
   col = std::min<uint32_t>(col, row.end);
   const TColumnX from = CheckpointAtColumn(row, col);
   int32_t x = from.x;
-  for (uint32_t i = from.col; i < col; ++i) x += widths_.Advance(line, i, x);
-  return x;
+  return x + static_cast<int32_t>(widths_.SpanWidth(line, from.col, col, x));
 }
 
 uint32_t TWrapLayout::ColumnAtX(const TRow& row, int32_t x) {

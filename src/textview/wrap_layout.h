@@ -53,6 +53,12 @@ class TCharWidths {
     if (c != u'\t' && (c < 0xD800 || c > 0xDFFF)) return Width(c);
     return AdvanceSpecial(line, i, x);
   }
+  // The width of units [from, to) of the row's text, x being the offset reached before `from`:
+  // the sum of their advances. With a fixed-pitch font, runs of printable ASCII are counted
+  // instead of looked up one by one (the offset of the end of a 20 MB line in a few milliseconds).
+  int64_t SpanWidth(std::u16string_view line, size_t from, size_t to, int32_t x);
+  // Every printable ASCII character (blank to tilde) has this width; 0 when they differ.
+  int32_t UniformAsciiWidth();
 
  private:
   static constexpr char32_t kCached = 0x10000;
@@ -61,6 +67,7 @@ class TCharWidths {
   TCharWidthFn measure_;
   int tabColumns_;
   std::vector<int32_t> cache_;
+  int32_t uniformAscii_ = -1;  // not known yet
 };
 
 // A column of a row and its pixel offset from the row's start.

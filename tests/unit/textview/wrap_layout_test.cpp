@@ -134,10 +134,13 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
     while (s.size() < units) s += piece;
     return s;
   };
+  // A fixed-pitch font: printable ASCII all alike (counted in runs), other characters wider.
+  const auto pitch = [](char32_t c) -> int32_t { return c > 0xFFFF ? 16 : c >= 0x80 ? 12 : 8; };
   struct Case {
     const char* name;
     std::string text;
     int32_t wrapWidth;
+    TCharWidthFn width = FixedWidth;
   };
   const Case kCases[] = {
       {"plain", std::string(5 * kSpan + 7, 'a'), 0},
@@ -145,11 +148,14 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
       // 3 bytes, one unit: the pair (4 bytes, two units) lands across checkpoint columns.
       {"surrogate pairs", repeat("\xE2\x82\xAC" "\xF0\x9F\x98\x80" "x\t", 8 * kSpan), 0},
       {"wrapped rows longer than a span", repeat("abc\tdefW ", 16 * kSpan), 250000},
+      {"fixed pitch, plain", std::string(5 * kSpan + 7, 'a'), 0, pitch},
+      {"fixed pitch, ASCII runs between TABs, pairs and control characters",
+       repeat("ab\tW \xE2\x82\xAC" "cd\x01" "\xF0\x9F\x98\x80" "ef ~", 8 * kSpan), 0, pitch},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const TTextModel m = ModelOf(c.text);
-    TCharWidths widths(FixedWidth);
+    TCharWidths widths(c.width);
     TWrapLayout layout(m, widths);
     layout.Reset(c.wrapWidth);
     TRow row;
