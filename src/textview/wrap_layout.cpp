@@ -71,6 +71,8 @@ void TWrapLayout::Reset(int32_t wrapWidth) {
   knownUnits_ = 0;
   xMarks_.clear();
   markLine_ = 0;
+  far_.reset();
+  renumbered_.clear();
 }
 
 size_t TWrapLayout::Rewrap(int32_t wrapWidth, size_t topRow) {
@@ -80,15 +82,32 @@ size_t TWrapLayout::Rewrap(int32_t wrapWidth, size_t topRow) {
   return hadTop ? RowOf(top.line, top.start) : 0;
 }
 
+size_t TWrapLayout::UnitsBetween(TPos a, TPos b) const {
+  return model_.UnitsBefore(b.line) + b.col + b.line - (model_.UnitsBefore(a.line) + a.col + a.line);
+}
+
+size_t TWrapLayout::MinRows(TPos a, TPos b) const {
+  if (!(a < b)) return 0;
+  if (a.line == b.line) return 1;
+  return (b.line - a.line) + (b.col > 0 ? 1 : 0);
+}
+
+size_t TWrapLayout::EstimateRows(TPos a, TPos b) const {
+  if (!(a < b)) return 0;
+  const double average = knownUnits_ > 0 ? static_cast<double>(knownPixels_) / static_cast<double>(knownUnits_)
+                                         : static_cast<double>(widths_.Width(U'x'));
+  const size_t lineBreaks = b.line - a.line;
+  const auto byWidth =
+      static_cast<size_t>(static_cast<double>(UnitsBetween(a, b) - lineBreaks) * average / wrapWidth_);
+  return std::max(MinRows(a, b), byWidth);
+}
+
 size_t TWrapLayout::RowCount() const {
   if (!Wrapping()) return model_.LineCount();
   if (Complete()) return rows_.size();
-  const size_t remainingLines = model_.LineCount() - nextLine_;
-  const size_t remainingUnits = model_.TotalUnits() - model_.UnitsBefore(nextLine_) - nextCol_;
-  const double average = knownUnits_ > 0 ? static_cast<double>(knownPixels_) / static_cast<double>(knownUnits_)
-                                         : static_cast<double>(widths_.Width(U'x'));
-  const auto byWidth = static_cast<size_t>(static_cast<double>(remainingUnits) * average / wrapWidth_);
-  return rows_.size() + std::max(remainingLines, byWidth);
+  const TPos end{model_.LineCount(), 0};
+  if (far_) return far_->first + far_->rows.size() + EstimateRows(far_->next, end);
+  return rows_.size() + EstimateRows(Frontier(), end);
 }
 
 uint32_t TWrapLayout::RowEnd(std::u16string_view line, uint32_t start) {
@@ -111,17 +130,184 @@ uint32_t TWrapLayout::RowEnd(std::u16string_view line, uint32_t start) {
   return len;
 }
 
-void TWrapLayout::NextRow() {
-  const std::u16string_view line = model_.Line(nextLine_);
-  const uint32_t end = RowEnd(line, nextCol_);
-  rows_.push_back(TRow{static_cast<uint32_t>(nextLine_), nextCol_, end});
-  knownUnits_ += end - nextCol_;
+TRow TWrapLayout::LayRow(TPos& at) {
+  const std::u16string_view line = model_.Line(at.line);
+  const uint32_t end = RowEnd(line, at.col);
+  const TRow row{static_cast<uint32_t>(at.line), at.col, end};
+  knownUnits_ += end - at.col;
   if (end >= line.size()) {
-    ++nextLine_;
-    nextCol_ = 0;
+    at = {at.line + 1, 0};
   } else {
-    nextCol_ = end;
+    at.col = end;
   }
+  return row;
+}
+
+void TWrapLayout::NextRow() {
+  TPos at = Frontier();
+  rows_.push_back(LayRow(at));
+  nextLine_ = at.line;
+  nextCol_ = at.col;
+  MeetFar();
+}
+
+namespace {
+
+// The last row starting at or before (line, col) in rows ordered by position; 0 when none does.
+size_t RowAtOrBefore(const std::vector<TRow>& rows, size_t line, uint32_t col) {
+  const auto after = std::upper_bound(rows.begin(), rows.end(), std::pair<size_t, uint32_t>(line, col),
+                                      [](const std::pair<size_t, uint32_t>& key, const TRow& r) {
+                                        return key.first < r.line || (key.first == r.line && key.second < r.start);
+                                      });
+  return after == rows.begin() ? 0 : static_cast<size_t>(after - rows.begin()) - 1;
+}
+
+}  // namespace
+
+void TWrapLayout::MeetFar() {
+  if (!far_) return;
+  const TPos f = Frontier();
+  const TPos start{far_->rows.front().line, far_->rows.front().start};
+  if (f < start) return;
+  // From a row start both share on, the rows are the same: the far run's rows are taken over.
+  const size_t k = RowAtOrBefore(far_->rows, f.line, f.col);
+  const TRow& same = far_->rows[k];
+  if (same.line == f.line && same.start == f.col) {
+    rows_.insert(rows_.end(), far_->rows.begin() + static_cast<ptrdiff_t>(k), far_->rows.end());
+    nextLine_ = far_->next.line;
+    nextCol_ = far_->next.col;
+    TFarRun old = std::move(*far_);
+    far_.reset();
+    Renumber(old.first, std::move(old.rows));
+    return;
+  }
+  // Past the whole run without meeting a row start of it: its rows were breaks of their own.
+  if (!(f < far_->next)) {
+    TFarRun old = std::move(*far_);
+    far_.reset();
+    Renumber(old.first, std::move(old.rows));
+  }
+}
+
+void TWrapLayout::Renumber(size_t oldFirst, std::vector<TRow> oldRows) {
+  if (!oldRows.empty()) renumbered_.push_back(TRenumber{oldFirst, std::move(oldRows)});
+}
+
+size_t TWrapLayout::Renumbered(size_t row) {
+  // Taken out first: finding the new numbers may lay out rows (and renumber again).
+  std::vector<TRenumber> records = std::move(renumbered_);
+  renumbered_.clear();
+  // The caller's number is one of before the oldest record; the text it showed is found under the
+  // numbers of now, whatever happened in between.
+  for (const TRenumber& r : records) {
+    if (row < r.oldFirst) continue;
+    const size_t k = row - r.oldFirst;
+    const TRow& at = r.oldRows[std::min(k, r.oldRows.size() - 1)];
+    return RowOf(at.line, at.start) + (k >= r.oldRows.size() ? k - r.oldRows.size() + 1 : 0);
+  }
+  return row;
+}
+
+TWrapLayout::TPos TWrapLayout::RunStart(TPos at) const {
+  constexpr uint32_t kNearLineStart = 64 * 1024;
+  constexpr uint32_t kBlankSearch = 256;
+  // Never before the rows from the top: where they stop is a row start too.
+  if (at.line == nextLine_ && at.col <= nextCol_ + kNearLineStart) return Frontier();
+  if (at.col <= kNearLineStart) return {at.line, 0};
+  const std::u16string_view line = model_.Line(at.line);
+  for (uint32_t i = at.col; i > at.col - kBlankSearch; --i) {
+    if (line[i - 1] == u' ' || line[i - 1] == u'\t') return {at.line, i};
+  }
+  // No blank near: a row start inside a word (never at the line's end, never between the halves
+  // of a pair).
+  uint32_t col = std::min<uint32_t>(at.col, static_cast<uint32_t>(line.size()) - 1);
+  if (IsLow(line[col]) && IsHigh(line[col - 1])) --col;
+  return {at.line, col};
+}
+
+TWrapLayout::TPos TWrapLayout::EstimatedStart(size_t index) const {
+  const TPos f = Frontier();
+  const size_t need = index - std::min(index, rows_.size());
+  const size_t lines = model_.LineCount();
+  // The last line whose start the estimate puts at or before row `index`.
+  size_t lo = f.line, hi = lines;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    if (EstimateRows(f, {mid, 0}) <= need) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  const size_t line = std::min(lo, lines - 1);
+  const TPos lineStart{line, line == f.line ? f.col : 0};
+  const size_t rest = need - std::min(need, EstimateRows(f, lineStart));
+  const double average = knownUnits_ > 0 ? static_cast<double>(knownPixels_) / static_cast<double>(knownUnits_)
+                                         : static_cast<double>(widths_.Width(U'x'));
+  const auto units = static_cast<size_t>(static_cast<double>(rest) * wrapWidth_ / std::max(1.0, average));
+  const uint32_t len = model_.LineLength(line);
+  const auto col = static_cast<uint32_t>(std::min<size_t>(len, lineStart.col + units));
+  return RunStart({line, col});
+}
+
+void TWrapLayout::StartFar(TPos at, size_t first) {
+  far_ = TFarRun{first, {}, at};
+  if (!ExtendFar()) far_.reset();
+}
+
+bool TWrapLayout::ExtendFar() {
+  if (far_->next.line >= model_.LineCount()) return false;
+  TPos at = far_->next;
+  far_->rows.push_back(LayRow(at));
+  far_->next = at;
+  return true;
+}
+
+bool TWrapLayout::ExtendFarBack() {
+  constexpr uint32_t kBackChunk = 16 * 1024;
+  const TPos start{far_->rows.front().line, far_->rows.front().start};
+  const TPos f = Frontier();
+  TPos from{start.line, 0};
+  if (start.col == 0) {
+    from.line = start.line - 1;
+    const uint32_t len = model_.LineLength(from.line);
+    if (len > kBackChunk) from = RunStart({from.line, len - kBackChunk});
+  } else if (start.col > kBackChunk) {
+    from = RunStart({start.line, start.col - kBackChunk});
+  }
+  if (!(f < from)) {
+    // Back at the rows from the top: they go on until they meet the far run or pass it.
+    while (far_ && !Complete()) NextRow();
+    far_.reset();
+    return false;
+  }
+  // Laid out from there on until a row starts where one of the run starts: the rows after that are
+  // the same. Every row of the run is then one a wrap from its first row gives, which is what lets
+  // the rows from the top take it over at any row start they share with it.
+  std::vector<TRow> rows;
+  TPos at = from;
+  size_t k = far_->rows.size();  // the first old row kept
+  while (at.line < model_.LineCount()) {
+    if (!(at < start)) {
+      const size_t i = RowAtOrBefore(far_->rows, at.line, at.col);
+      const TRow& old = far_->rows[i];
+      if (old.line == at.line && old.start == at.col) {
+        k = i;
+        break;
+      }
+      if (!(at < far_->next)) break;
+    }
+    rows.push_back(LayRow(at));
+  }
+  const TPos next = k < far_->rows.size() ? far_->next : at;
+  // The kept rows keep their numbers; the ones laid out again are renumbered.
+  size_t first = far_->first + k;
+  const size_t floor = rows_.size() + MinRows(f, from) + rows.size();
+  if (k > 0 || first < floor) Renumber(far_->first, far_->rows);
+  first = std::max(first, floor) - rows.size();
+  rows.insert(rows.end(), far_->rows.begin() + static_cast<ptrdiff_t>(k), far_->rows.end());
+  far_ = TFarRun{first, std::move(rows), next};
+  return true;
 }
 
 bool TWrapLayout::Step(size_t units) {
@@ -140,7 +326,32 @@ bool TWrapLayout::RowAt(size_t index, TRow& row) {
     row = TRow{static_cast<uint32_t>(index), 0, model_.LineLength(index)};
     return true;
   }
-  while (rows_.size() <= index && !Complete()) NextRow();
+  if (index >= rows_.size() && !Complete()) {
+    constexpr size_t kBackRows = 4096;
+    if (far_ && index < far_->first && far_->first - index <= kBackRows) {
+      while (far_ && index < far_->first && ExtendFarBack()) {
+      }
+    }
+    if (far_ && index >= far_->first) {
+      while (far_->rows.size() <= index - far_->first) {
+        if (!ExtendFar()) return false;
+      }
+      row = far_->rows[index - far_->first];
+      return true;
+    }
+    if (index >= rows_.size() && !Complete()) {
+      const TPos at = EstimatedStart(index);
+      if (UnitsBetween(Frontier(), at) <= kExactReach) {
+        while (rows_.size() <= index && !Complete()) NextRow();
+      } else {
+        if (index >= RowCount()) return false;
+        StartFar(at, index);
+        if (!far_) return false;
+        row = far_->rows.front();
+        return true;
+      }
+    }
+  }
   if (index >= rows_.size()) return false;
   row = rows_[index];
   return true;
@@ -148,14 +359,37 @@ bool TWrapLayout::RowAt(size_t index, TRow& row) {
 
 size_t TWrapLayout::RowOf(uint32_t line, uint32_t col) {
   if (!Wrapping()) return line;
-  while (!Complete() && (nextLine_ < line || (nextLine_ == line && nextCol_ <= col))) NextRow();
+  const TPos p{line, col};
+  const auto inFar = [&] { return far_->first + RowAtOrBefore(far_->rows, line, col); };
+  if (!Complete() && !(p < Frontier())) {
+    if (far_) {
+      const TPos start{far_->rows.front().line, far_->rows.front().start};
+      if (!(p < start)) {
+        if (p < far_->next || UnitsBetween(far_->next, p) <= kExactReach) {
+          while (!(p < far_->next) && ExtendFar()) {
+          }
+          return inFar();
+        }
+      } else if (UnitsBetween(p, start) <= kExactReach && UnitsBetween(Frontier(), p) > kExactReach) {
+        while (far_ && p < TPos{far_->rows.front().line, far_->rows.front().start} && ExtendFarBack()) {
+        }
+        if (far_) return inFar();
+      }
+    }
+    if (!Complete() && !(p < Frontier())) {
+      if (UnitsBetween(Frontier(), p) <= kExactReach) {
+        while (!Complete() && !(p < Frontier())) NextRow();
+      } else {
+        const TPos at = RunStart(p);
+        StartFar(at, rows_.size() + EstimateRows(Frontier(), at));
+        while (far_ && !(p < far_->next) && ExtendFar()) {
+        }
+        if (far_) return inFar();
+      }
+    }
+  }
   if (rows_.empty()) return 0;
-  // The last row starting at or before (line, col).
-  const auto after = std::upper_bound(rows_.begin(), rows_.end(), std::pair(line, col),
-                                      [](const std::pair<uint32_t, uint32_t>& key, const TRow& r) {
-                                        return key.first < r.line || (key.first == r.line && key.second < r.start);
-                                      });
-  return after == rows_.begin() ? 0 : static_cast<size_t>(after - rows_.begin()) - 1;
+  return RowAtOrBefore(rows_, line, col);
 }
 
 namespace {

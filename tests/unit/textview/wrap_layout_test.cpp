@@ -237,6 +237,111 @@ TEST(WrapLayout, RewrapKeepsTheTopTextLine) {
   }
 }
 
+// A position far down (Ctrl+End, word wrap switched on far down, the scroll box dragged) is laid
+// out from near it, with estimated row numbers, instead of from the top. Its rows are rows a
+// wrap from the line's start could give; once the rows from the top reach them, every row and
+// every number is the one of laying out everything from the start, and Renumbered() takes a row
+// number kept by a view to the row now showing the same text.
+TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
+  const size_t kBig = 2 * TWrapLayout::kExactReach + 150'000;
+  std::string lines, words, letters;
+  for (int i = 0; lines.size() < kBig; ++i) {
+    lines += "<rect id=\"r" + std::to_string(i) + "\"/>" + (i % 9 == 4 ? std::string(90, 'w') + " x" : "") + "\n";
+  }
+  while (words.size() < kBig) words += "M 10 20 L 30 40 C 1 2 3 4 ";
+  while (letters.size() < kBig) letters += "abcdefghijklmnopqrstuvwxyz";
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t width;
+  };
+  const Case kCases[] = {
+      {"many lines, some wrapped", lines + "end", 300},
+      {"one long line of words", words, 170},
+      {"one long line without blanks", letters, 170},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTextModel m = ModelOf(c.text);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout full(m, widths);
+    full.Reset(c.width);
+    while (!full.Step(1 << 20)) {
+    }
+    std::vector<TRow> want;
+    TRow row;
+    for (size_t r = 0; full.RowAt(r, row); ++r) want.push_back(row);
+    const auto indexOf = [&](uint32_t line, uint32_t col) { return full.RowOf(line, col); };
+    const auto sameRow = [](const TRow& a, const TRow& b) {
+      return a.line == b.line && a.start == b.start && a.end == b.end;
+    };
+    // Rows that follow each other cover the text without gaps, each no wider than the width.
+    const auto checkRun = [&](TWrapLayout& layout, size_t from, size_t count) {
+      TRow prev{}, r{};
+      for (size_t i = from; i < from + count && layout.RowAt(i, r); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_TRUE(r.end - r.start == 1 || layout.ColumnX(r, r.end) <= c.width || m.Line(r.line)[r.end - 1] == u' ');
+        if (i > from) {
+          EXPECT_TRUE(prev.end == m.LineLength(prev.line) ? r.line == prev.line + 1 && r.start == 0
+                                                         : r.line == prev.line && r.start == prev.end);
+        }
+        prev = r;
+      }
+    };
+
+    const auto last = static_cast<uint32_t>(m.LineCount() - 1);
+    const uint32_t endCol = m.LineLength(last);
+    const uint32_t midLine = last / 2, midCol = m.LineLength(midLine) / 2;
+    for (const auto& [line, col] : {std::pair{last, endCol}, std::pair{midLine, midCol}}) {
+      SCOPED_TRACE(testing::Message() << "position " << line << ":" << col);
+      TWrapLayout layout(m, widths);
+      layout.Reset(c.width);
+      size_t index = layout.RowOf(line, col);
+      EXPECT_LT(layout.KnownRows(), 10u) << "nothing laid out from the top";
+      EXPECT_TRUE(layout.HasFarRun());
+      ASSERT_TRUE(layout.RowAt(index, row));
+      EXPECT_EQ(row.line, line);
+      EXPECT_TRUE(row.start <= col && (col < row.end || col == m.LineLength(line)));
+      checkRun(layout, index > 30 ? index - 30 : 0, 60);  // scrolled up a little, and down
+      if (m.LineCount() > 1) {
+        EXPECT_TRUE(sameRow(row, want[indexOf(line, col)])) << "rows from a line's start are exact";
+      }
+      while (!layout.Step(7000)) {
+      }
+      EXPECT_FALSE(layout.HasFarRun());
+      index = layout.Renumbered(index);
+      EXPECT_EQ(index, indexOf(line, col));
+      EXPECT_EQ(layout.RowCount(), want.size());
+      for (size_t r = 0; r < want.size(); r += 97) {
+        ASSERT_TRUE(layout.RowAt(r, row));
+        EXPECT_TRUE(sameRow(row, want[r])) << "row " << r;
+      }
+    }
+
+    // The scroll box dragged to a row far down (within the estimated row count, the scroll bar's
+    // range): that row and the ones after it at once.
+    TWrapLayout dragged(m, widths);
+    dragged.Reset(c.width);
+    const size_t target = dragged.RowCount() * 3 / 4;
+    ASSERT_TRUE(dragged.RowAt(target, row));
+    EXPECT_LT(dragged.KnownRows(), 10u);
+    checkRun(dragged, target - 5, 40);
+
+    // Word wrap switched on with the view far down: the top line stays the top line.
+    TWrapLayout unwrapped(m, widths);
+    unwrapped.Reset(0);
+    const size_t topRow = m.LineCount() > 1 ? m.LineCount() - 20 : 0;
+    const size_t top = unwrapped.Rewrap(c.width, topRow);
+    EXPECT_LT(unwrapped.KnownRows(), 10u);
+    ASSERT_TRUE(unwrapped.RowAt(top, row));
+    EXPECT_EQ(row.line, topRow);
+    EXPECT_EQ(row.start, 0u);
+    while (!unwrapped.Step(1 << 16)) {
+    }
+    EXPECT_EQ(unwrapped.Renumbered(top), indexOf(static_cast<uint32_t>(topRow), 0));
+  }
+}
+
 // Checkpoints made ahead in idle steps are the ones measuring on demand makes: every long line
 // gets all of them, short lines none, whatever the step size.
 TEST(WrapLayout, IdleStepsMakeTheCheckpointsOfLongLines) {
