@@ -16,11 +16,19 @@ constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 // Eight ASCII bytes none of which is CR or LF: copied as a block.
+constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+inline bool HasZeroByte(uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; }
+
 inline bool PlainAsciiBlock(uint64_t v) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const auto hasZeroByte = [](uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
-  return (v & kHigh) == 0 && !hasZeroByte(v ^ (kOnes * '\n')) && !hasZeroByte(v ^ (kOnes * '\r'));
+  return (v & kHigh) == 0 && !HasZeroByte(v ^ (kOnes * '\n')) && !HasZeroByte(v ^ (kOnes * '\r'));
 }
+
+// Of ASCII bytes: all printable (blank to tilde)?
+inline bool PrintableBlock(uint64_t v) {
+  return ((v - kOnes * 0x20) & ~v & kHigh) == 0 && !HasZeroByte(v ^ (kOnes * 0x7F));
+}
+
+constexpr bool Printable(char16_t c) { return c >= u' ' && c <= u'~'; }
 
 void DecodeUtf16(std::string_view in, bool bigEndian, char16_t* out) {
   const size_t n = in.size() / 2;
@@ -38,6 +46,9 @@ void TTextModel::Clear() {
   size_ = capacity_ = 0;
   starts_.assign(1, 0);
   starts_.shrink_to_fit();
+  plain_.clear();
+  plain_.shrink_to_fit();
+  linePlainBroken_ = false;
   longest_ = 0;
   encoding_ = TTextEncoding::UTF8;
   codePage_ = 65001;
@@ -54,6 +65,8 @@ void TTextModel::Allocate(size_t units) {
   capacity_ = units;
   size_ = 0;
   starts_.assign(1, 0);
+  plain_.clear();
+  linePlainBroken_ = false;
   sawBreak_ = false;
 }
 
@@ -110,6 +123,7 @@ bool TTextModel::DecodeUtf8Lines(std::string_view in, bool strict) {
       uint64_t block;
       std::memcpy(&block, p, 8);
       if (!PlainAsciiBlock(block)) break;
+      if (!PrintableBlock(block)) linePlainBroken_ = true;
       for (int i = 0; i < 8; ++i) out[w + i] = p[i];
       w += 8;
       p += 8;
@@ -125,9 +139,11 @@ bool TTextModel::DecodeUtf8Lines(std::string_view in, bool strict) {
         continue;
       }
       out[w++] = static_cast<char16_t>(b);
+      if (!Printable(static_cast<char16_t>(b))) linePlainBroken_ = true;
       ++p;
       continue;
     }
+    linePlainBroken_ = true;
     unsigned need = 0;
     char32_t cp = 0;
     unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
@@ -190,6 +206,7 @@ void TTextModel::SplitUnits() {
     const char16_t c = t[r];
     if (c != u'\r' && c != u'\n') {
       t[w++] = c;
+      if (!Printable(c)) linePlainBroken_ = true;
       ++r;
       continue;
     }
@@ -206,8 +223,13 @@ void TTextModel::Finish(bool endsWithBreak) {
   finalBreak_ = endsWithBreak;
   // Each break pushed the start of the next line; the last line needs its end unless the text
   // ended with a break (which starts no line of its own).
-  if (!finalBreak_ && (size_ > 0 || starts_.size() > 1)) starts_.push_back(static_cast<uint32_t>(size_));
+  if (!finalBreak_ && (size_ > 0 || starts_.size() > 1)) {
+    starts_.push_back(static_cast<uint32_t>(size_));
+    plain_.push_back(!linePlainBroken_);
+  }
+  linePlainBroken_ = false;
   starts_.shrink_to_fit();
+  plain_.shrink_to_fit();
   longest_ = 0;
   for (size_t i = 0; i + 1 < starts_.size(); ++i) longest_ = std::max(longest_, starts_[i + 1] - starts_[i]);
 }
@@ -264,7 +286,8 @@ std::string TTextModel::Save() const {
 }
 
 size_t TTextModel::MemoryBytes() const {
-  return capacity_ * sizeof(char16_t) + starts_.capacity() * sizeof(uint32_t) + sizeof(*this);
+  return capacity_ * sizeof(char16_t) + starts_.capacity() * sizeof(uint32_t) + plain_.capacity() / 8 +
+         sizeof(*this);
 }
 
 }  // namespace pictara::textview

@@ -50,6 +50,9 @@ class TTextModel {
   size_t UnitsBefore(size_t index) const { return starts_[index]; }
   size_t TotalUnits() const { return size_; }
   uint32_t LongestLine() const { return longest_; }
+  // Every character of the line is printable ASCII (blank to tilde): in a fixed-pitch font its
+  // offsets are counted, not measured.
+  bool PlainAscii(size_t index) const { return plain_[index]; }
 
   TTextEncoding Encoding() const { return encoding_; }
   uint32_t CodePage() const { return codePage_; }  // for TTextEncoding::Ansi
@@ -75,6 +78,8 @@ class TTextModel {
       sawBreak_ = true;
     }
     starts_.push_back(static_cast<uint32_t>(w));
+    plain_.push_back(!linePlainBroken_);
+    linePlainBroken_ = false;
   }
   void Finish(bool endsWithBreak);
 
@@ -82,6 +87,8 @@ class TTextModel {
   size_t size_ = 0;
   size_t capacity_ = 0;
   bool sawBreak_ = false;
+  std::vector<bool> plain_;  // per line: PlainAscii
+  bool linePlainBroken_ = false;  // while loading: the current line has a character that is not
   std::vector<uint32_t> starts_;  // LineCount() + 1 entries; the last is size_
   uint32_t longest_ = 0;
   TTextEncoding encoding_ = TTextEncoding::UTF8;

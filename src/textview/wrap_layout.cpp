@@ -1,6 +1,7 @@
 #include "textview/wrap_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pictara::textview {
 
@@ -49,6 +50,15 @@ int64_t TCharWidths::SpanWidth(std::u16string_view line, size_t from, size_t to,
   while (i < to) {
     if (uniform > 0) {
       size_t j = i;
+      // Four units at a time: all of them from blank to tilde.
+      constexpr uint64_t kLanes = 0x0001000100010001u, kTop = kLanes * 0x8000;
+      const auto hasBelow = [](uint64_t v, uint64_t n) { return ((v - kLanes * n) & ~v & kTop) != 0; };
+      while (to - j >= 4) {
+        uint64_t v;
+        std::memcpy(&v, line.data() + j, 8);
+        if ((v & (kLanes * 0xFF80)) != 0 || hasBelow(v, 0x20) || hasBelow(v ^ (kLanes * 0x7F), 1)) break;
+        j += 4;
+      }
       while (j < to && line[j] >= u' ' && line[j] <= u'~') ++j;
       at += static_cast<int64_t>(j - i) * uniform;
       i = j;
@@ -73,6 +83,7 @@ void TWrapLayout::Reset(int32_t wrapWidth) {
   markLine_ = 0;
   far_.reset();
   renumbered_.clear();
+  ++generation_;
 }
 
 size_t TWrapLayout::Rewrap(int32_t wrapWidth, size_t topRow) {
@@ -190,19 +201,20 @@ void TWrapLayout::MeetFar() {
 }
 
 void TWrapLayout::Renumber(size_t oldFirst, std::vector<TRow> oldRows) {
-  if (!oldRows.empty()) renumbered_.push_back(TRenumber{oldFirst, std::move(oldRows)});
+  if (oldRows.empty()) return;
+  constexpr size_t kKept = 16;
+  if (renumbered_.size() >= kKept) renumbered_.erase(renumbered_.begin());
+  renumbered_.push_back(TRenumber{generation_++, oldFirst, std::move(oldRows)});
 }
 
-size_t TWrapLayout::Renumbered(size_t row) {
-  // Taken out first: finding the new numbers may lay out rows (and renumber again).
-  std::vector<TRenumber> records = std::move(renumbered_);
-  renumbered_.clear();
-  // The caller's number is one of before the oldest record; the text it showed is found under the
-  // numbers of now, whatever happened in between.
-  for (const TRenumber& r : records) {
-    if (row < r.oldFirst) continue;
+size_t TWrapLayout::Renumbered(size_t row, size_t sinceGeneration) {
+  // The first change after the number was taken tells which text it showed; that text is then
+  // found under the numbers of now, whatever changed after.
+  for (const TRenumber& r : renumbered_) {
+    if (r.generation < sinceGeneration) continue;
+    if (row < r.oldFirst) return row;  // above that run: rows from the top, or not laid out
     const size_t k = row - r.oldFirst;
-    const TRow& at = r.oldRows[std::min(k, r.oldRows.size() - 1)];
+    const TRow at = r.oldRows[std::min(k, r.oldRows.size() - 1)];
     return RowOf(at.line, at.start) + (k >= r.oldRows.size() ? k - r.oldRows.size() + 1 : 0);
   }
   return row;
@@ -414,6 +426,10 @@ const std::vector<int32_t>& TWrapLayout::Checkpoints(const TRow& row, uint32_t c
 
 TColumnX TWrapLayout::CheckpointAtColumn(const TRow& row, uint32_t col) {
   if (col - row.start < kXCheckpointSpan) return {row.start, 0};
+  if (const int32_t w = CountedWidth(row)) {
+    const uint32_t at = std::min(col, row.end);
+    return {at, static_cast<int32_t>(at - row.start) * w};
+  }
   const std::vector<int32_t>& marks = Checkpoints(row, col, INT32_MAX);
   const size_t k = std::min<size_t>(marks.size(), (col - row.start) / kXCheckpointSpan);
   if (k == 0) return {row.start, 0};
@@ -422,6 +438,10 @@ TColumnX TWrapLayout::CheckpointAtColumn(const TRow& row, uint32_t col) {
 
 TColumnX TWrapLayout::CheckpointAtX(const TRow& row, int32_t x) {
   if (row.end - row.start < kXCheckpointSpan || x <= 0) return {row.start, 0};
+  if (const int32_t w = CountedWidth(row)) {
+    const auto k = std::min<uint32_t>(static_cast<uint32_t>(x / w), row.end - row.start);
+    return {row.start + k, static_cast<int32_t>(k) * w};
+  }
   const std::vector<int32_t>& marks = Checkpoints(row, row.end, x);
   // The last checkpoint whose offset is at most x (offsets never decrease).
   const auto after = std::upper_bound(marks.begin(), marks.end(), x);
@@ -434,7 +454,7 @@ bool TWrapLayout::StepCheckpoints(size_t units) {
   size_t done = 0;
   while (!CheckpointsComplete() && done < units) {
     const uint32_t len = model_.LineLength(markLine_);
-    if (len < kXCheckpointSpan) {
+    if (len < kXCheckpointSpan || CountedWidth(TRow{static_cast<uint32_t>(markLine_), 0, len})) {
       ++markLine_;
       ++done;
       continue;

@@ -133,11 +133,12 @@ class TWrapLayout {
   static constexpr uint32_t kXCheckpointSpan = 4096;
   size_t XCheckpointCount(const TRow& row) const;
 
-  // The row number that the given row number has now, after rows were renumbered (the far run
-  // met the rows from the top, or had to make room above it); the same number when nothing was
-  // renumbered since the last call. A view keeps its top row through this.
-  size_t Renumbered(size_t row);
-  bool RenumberPending() const { return !renumbered_.empty(); }
+  // Row numbers change when the far run meets the rows from the top (or has to make room above
+  // it). Generation() counts those changes; a row number taken at one generation is mapped to the
+  // number of the row now showing the same text by Renumbered (the same number when nothing
+  // changed since). A view keeps its top row with the generation it got it at.
+  size_t Generation() const { return generation_; }
+  size_t Renumbered(size_t row, size_t sinceGeneration);
 
   // Text laid out from the top for a position before a far run is started instead.
   static constexpr size_t kExactReach = 256 * 1024;
@@ -163,6 +164,7 @@ class TWrapLayout {
     TPos next{};            // where the row after the last starts
   };
   struct TRenumber {
+    size_t generation;  // the numbering it changed
     size_t oldFirst;
     std::vector<TRow> oldRows;  // the far run's rows under their old numbers
   };
@@ -189,6 +191,11 @@ class TWrapLayout {
   const std::vector<int32_t>& Checkpoints(const TRow& row, uint32_t col, int32_t x);
   // The last checkpoint (or the row's start) at or before column col.
   TColumnX CheckpointAtColumn(const TRow& row, uint32_t col);
+  // The width of every character of the row when it is printable ASCII in a fixed-pitch font (its
+  // offsets are then counted, and it needs no checkpoints); 0 otherwise.
+  int32_t CountedWidth(const TRow& row) {
+    return model_.PlainAscii(row.line) ? widths_.UniformAsciiWidth() : 0;
+  }
 
   const TTextModel& model_;
   TCharWidths& widths_;
@@ -202,7 +209,8 @@ class TWrapLayout {
   std::unordered_map<uint64_t, std::vector<int32_t>> xMarks_;
   size_t markLine_ = 0;  // StepCheckpoints has made every checkpoint of the lines before this
   std::optional<TFarRun> far_;
-  std::vector<TRenumber> renumbered_;  // oldest first, until Renumbered() applies them
+  std::vector<TRenumber> renumbered_;  // the latest few, oldest first
+  size_t generation_ = 0;
 };
 
 }  // namespace pictara::textview

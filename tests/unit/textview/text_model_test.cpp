@@ -85,6 +85,9 @@ TEST(TextModel, OnePassLoadingMatchesDecodingThenSplitting) {
         uint32_t longest = 0;
         for (size_t i = 0; i < want.size(); ++i) {
           EXPECT_EQ(lenient.Line(i), want[i]) << "line " << i;
+          EXPECT_EQ(lenient.PlainAscii(i),
+                    std::all_of(want[i].begin(), want[i].end(), [](char16_t ch) { return ch >= u' ' && ch <= u'~'; }))
+              << "line " << i;
           longest = std::max<uint32_t>(longest, static_cast<uint32_t>(want[i].size()));
         }
         EXPECT_EQ(lenient.LongestLine(), longest);

@@ -190,10 +190,17 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
           EXPECT_EQ(layout.ColumnAtX(row, at), reference(at)) << "x " << at;
         }
       }
-      EXPECT_GE(layout.XCheckpointCount(row), 3u);
       const TColumnX mark = layout.CheckpointAtX(row, want[2 * kSpan + 100]);
-      EXPECT_EQ(mark.col, row.start + 2 * kSpan);
-      EXPECT_EQ(mark.x, want[2 * kSpan]);
+      if (m.PlainAscii(row.line) && widths.UniformAsciiWidth() > 0) {
+        // Printable ASCII in a fixed-pitch font: offsets counted, nothing measured to keep.
+        EXPECT_EQ(layout.XCheckpointCount(row), 0u);
+        EXPECT_EQ(mark.col, row.start + 2 * kSpan + 100);
+        EXPECT_EQ(mark.x, want[2 * kSpan + 100]);
+      } else {
+        EXPECT_GE(layout.XCheckpointCount(row), 3u);
+        EXPECT_EQ(mark.col, row.start + 2 * kSpan);
+        EXPECT_EQ(mark.x, want[2 * kSpan]);
+      }
     }
   }
 }
@@ -297,6 +304,7 @@ TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
       TWrapLayout layout(m, widths);
       layout.Reset(c.width);
       size_t index = layout.RowOf(line, col);
+      const size_t generation = layout.Generation();
       EXPECT_LT(layout.KnownRows(), 10u) << "nothing laid out from the top";
       EXPECT_TRUE(layout.HasFarRun());
       ASSERT_TRUE(layout.RowAt(index, row));
@@ -309,7 +317,7 @@ TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
       while (!layout.Step(7000)) {
       }
       EXPECT_FALSE(layout.HasFarRun());
-      index = layout.Renumbered(index);
+      index = layout.Renumbered(index, generation);
       EXPECT_EQ(index, indexOf(line, col));
       EXPECT_EQ(layout.RowCount(), want.size());
       for (size_t r = 0; r < want.size(); r += 97) {
@@ -332,13 +340,14 @@ TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
     unwrapped.Reset(0);
     const size_t topRow = m.LineCount() > 1 ? m.LineCount() - 20 : 0;
     const size_t top = unwrapped.Rewrap(c.width, topRow);
+    const size_t generation = unwrapped.Generation();
     EXPECT_LT(unwrapped.KnownRows(), 10u);
     ASSERT_TRUE(unwrapped.RowAt(top, row));
     EXPECT_EQ(row.line, topRow);
     EXPECT_EQ(row.start, 0u);
     while (!unwrapped.Step(1 << 16)) {
     }
-    EXPECT_EQ(unwrapped.Renumbered(top), indexOf(static_cast<uint32_t>(topRow), 0));
+    EXPECT_EQ(unwrapped.Renumbered(top, generation), indexOf(static_cast<uint32_t>(topRow), 0));
   }
 }
 
