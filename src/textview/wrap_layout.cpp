@@ -208,11 +208,11 @@ void TWrapLayout::Renumber(size_t oldFirst, std::vector<TRow> oldRows) {
 }
 
 size_t TWrapLayout::Renumbered(size_t row, size_t sinceGeneration) {
-  // The first change after the number was taken tells which text it showed; that text is then
-  // found under the numbers of now, whatever changed after.
+  // The changes since the number was taken, in order: one that moved the row tells which text it
+  // showed, and that text is found under the numbers of now; rows above a change's run keep their
+  // numbers through it.
   for (const TRenumber& r : renumbered_) {
-    if (r.generation < sinceGeneration) continue;
-    if (row < r.oldFirst) return row;  // above that run: rows from the top, or not laid out
+    if (r.generation < sinceGeneration || row < r.oldFirst) continue;
     const size_t k = row - r.oldFirst;
     const TRow at = r.oldRows[std::min(k, r.oldRows.size() - 1)];
     return RowOf(at.line, at.start) + (k >= r.oldRows.size() ? k - r.oldRows.size() + 1 : 0);

@@ -435,6 +435,34 @@ TEST(PaintPlan, FarAlongALongLineRunsSitWhereMeasuringFromTheStartPutsThem) {
   }
 }
 
+// Corrected highlighting repaints only when one of the corrected lines has a row on screen,
+// also a wrapped line whose first row is above the top.
+TEST(PaintPlan, ShowsAnyLineOfTheVisibleRows) {
+  const TTextModel m = ModelOf(Lines(10) + std::string(100, 'x') + "\n" + Lines(30));
+  TCharWidths widths(FixedWidth);
+  TWrapLayout layout(m, widths);
+  layout.Reset(200);  // line 10 takes five rows: 10 to 14
+  TViewGeometry view;
+  view.rowHeight = 10;
+  view.clientHeight = 50;  // five rows
+  view.topRow = 12;        // rows 12 to 16 (and the partly shown 17): lines 10 to 13
+  struct Case {
+    std::vector<size_t> lines;
+    bool shown;
+  };
+  const Case kCases[] = {
+      {{}, false},        {{9}, false},     {{10}, true},  {{13}, true},
+      {{14, 2}, false},   {{40, 13}, true}, {{0, 9, 15}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.lines));
+    EXPECT_EQ(ShowsAnyLine(layout, view, c.lines), c.shown);
+  }
+  view.topRow = 44;  // the last rows: the text ends inside the page
+  EXPECT_TRUE(ShowsAnyLine(layout, view, {40}));
+  EXPECT_FALSE(ShowsAnyLine(layout, view, {38}));
+}
+
 TEST(PaintPlan, HitTestAndGutter) {
   const TTextModel m = ModelOf(Lines(20));
   TCharWidths widths(FixedWidth);

@@ -305,6 +305,13 @@ TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
       layout.Reset(c.width);
       size_t index = layout.RowOf(line, col);
       const size_t generation = layout.Generation();
+      // A view showing the position at the bottom of its page: its top row lies above the run,
+      // which grows upwards to it (and may move down to make room: renumbered).
+      const size_t top = index - 20;
+      TRow topRow;
+      ASSERT_TRUE(layout.RowAt(top, topRow));
+      index = layout.Renumbered(index, generation);
+      const size_t indexGeneration = layout.Generation();
       EXPECT_LT(layout.KnownRows(), 10u) << "nothing laid out from the top";
       EXPECT_TRUE(layout.HasFarRun());
       ASSERT_TRUE(layout.RowAt(index, row));
@@ -317,8 +324,12 @@ TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
       while (!layout.Step(7000)) {
       }
       EXPECT_FALSE(layout.HasFarRun());
-      index = layout.Renumbered(index, generation);
-      EXPECT_EQ(index, indexOf(line, col));
+      EXPECT_EQ(layout.Renumbered(top, generation), indexOf(topRow.line, topRow.start)) << "the top row kept";
+      // A row is followed by where it started: the row holding the position itself when the run
+      // began at a line's start (same breaks), at most the one before inside a long line.
+      index = layout.Renumbered(index, indexGeneration);
+      EXPECT_EQ(index, indexOf(row.line, row.start));
+      EXPECT_TRUE(index == indexOf(line, col) || (m.LineCount() == 1 && index + 1 == indexOf(line, col)));
       EXPECT_EQ(layout.RowCount(), want.size());
       for (size_t r = 0; r < want.size(); r += 97) {
         ASSERT_TRUE(layout.RowAt(r, row));
