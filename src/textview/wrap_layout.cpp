@@ -312,9 +312,12 @@ bool TWrapLayout::ExtendFarBack() {
     rows.push_back(LayRow(at));
   }
   const TPos next = k < far_->rows.size() ? far_->next : at;
-  // The kept rows keep their numbers; the ones laid out again are renumbered.
+  // The kept rows keep their numbers; the ones laid out again are renumbered. The run moves down
+  // (renumbered) only when no number is left for the text between the rows from the top and it:
+  // an estimate that was too low is not corrected here but when the rows from the top arrive, so
+  // that scrolling up a line at a time shows the row above, not a renumbered one.
   size_t first = far_->first + k;
-  const size_t floor = rows_.size() + MinRows(f, from) + rows.size();
+  const size_t floor = rows_.size() + 1 + rows.size();
   if (k > 0 || first < floor) Renumber(far_->first, far_->rows);
   first = std::max(first, floor) - rows.size();
   rows.insert(rows.end(), far_->rows.begin() + static_cast<ptrdiff_t>(k), far_->rows.end());
