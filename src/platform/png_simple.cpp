@@ -61,17 +61,32 @@ bool UnfilterRowPortableImpl(uint8_t filter, const uint8_t* src, uint8_t* dst, c
   }
 }
 
-// Paeth with a row above and a fixed pixel size: the first pixel apart (nothing on its left, so
-// the byte above predicts it), then no test of position inside the loop, and the choice of
-// predictor in a form the compiler turns into conditional moves.
+// The Paeth predictor, the same choice as the portable loop's (checked for all 2^24 inputs by the
+// tests) in fewer steps after the byte on the left is known: a, b and c lie on a line, so which is
+// nearest to a + b - c follows from one comparison of c's distance against the smaller and the
+// larger of a and b.
+inline int PaethPredictor(int a, int b, int c) {
+  const int t = 3 * c - (a + b);
+  const int lo = a < b ? a : b, hi = a < b ? b : a;
+  const int loOrC = hi <= t ? lo : c;
+  return t <= lo ? hi : loOrC;
+}
+
+// Paeth with a row above and a fixed pixel size. The bytes on the left and above-left are kept in
+// registers from one pixel to the next instead of being read back from the row just written (that
+// read waits for the write to land, in the chain every pixel waits on). The first pixel goes through
+// the same arithmetic with nothing on its left: left and above-left 0 predict the byte above, as
+// Paeth does.
 template <size_t Bpp>
 bool UnfilterPaeth(const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride) {
-  for (size_t i = 0; i < Bpp && i < stride; ++i) dst[i] = static_cast<uint8_t>(src[i] + previous[i]);
-  for (size_t i = Bpp; i < stride; ++i) {
-    const int a = dst[i - Bpp], b = previous[i], c = previous[i - Bpp];
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    const int bOrC = pb <= pc ? b : c;
-    dst[i] = static_cast<uint8_t>(src[i] + (pa <= pb && pa <= pc ? a : bOrC));
+  int a[Bpp] = {}, c[Bpp] = {};
+  for (size_t i = 0; i + Bpp <= stride; i += Bpp) {
+    for (size_t k = 0; k < Bpp; ++k) {
+      const int b = previous[i + k];
+      a[k] = (src[i + k] + PaethPredictor(a[k], b, c[k])) & 0xFF;
+      dst[i + k] = static_cast<uint8_t>(a[k]);
+      c[k] = b;
+    }
   }
   return true;
 }
@@ -150,8 +165,8 @@ bool UnfilterPngRowPortable(uint8_t filter, const uint8_t* src, uint8_t* dst, co
 bool UnfilterPngRow(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint8_t* previous, size_t stride,
                     int bpp) {
   // The first row has no row above: the portable loop knows that case.
-  // (Measured on real renders: a gain for four bytes per pixel, none for three.)
   if (previous && filter == 4 && bpp == 4) return UnfilterPaeth<4>(src, dst, previous, stride);
+  if (previous && filter == 4 && bpp == 3) return UnfilterPaeth<3>(src, dst, previous, stride);
 #if defined(__SSE2__)
   // Left and average: one pixel per step with its channels side by side, several times faster than
   // byte by byte. (Up is a plain sum the compiler vectorises by itself; for Paeth the per-pixel

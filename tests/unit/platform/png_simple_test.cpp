@@ -107,6 +107,30 @@ TEST(SimplePng, FastUnfilteringGivesThePortableBytes) {
   EXPECT_FALSE(UnfilterPngRow(5, row, out, row, 4, 4));
 }
 
+// Every left, above and above-left byte the Paeth filter can meet: the fast row's second pixel
+// against the portable loop. The first pixel of a row is predicted by the byte above only, so it
+// sets the left byte a (source a - c over above-left c); the second pixel then meets a, b and c.
+TEST(SimplePng, FastPaethPredictsAsThePortableLoopForEveryInput) {
+  constexpr int bpp = 4;
+  uint8_t src[2 * bpp] = {}, previous[2 * bpp] = {}, fast[2 * bpp], portable[2 * bpp];
+  for (int b = 0; b < 256; ++b) {
+    for (int c = 0; c < 256; ++c) {
+      for (int a = 0; a < 256; a += bpp) {
+        for (int k = 0; k < bpp; ++k) {
+          previous[k] = static_cast<uint8_t>(c);
+          previous[bpp + k] = static_cast<uint8_t>(b);
+          src[k] = static_cast<uint8_t>(a + k - c);
+        }
+        UnfilterPngRow(4, src, fast, previous, sizeof src, bpp);
+        UnfilterPngRowPortable(4, src, portable, previous, sizeof src, bpp);
+        if (!std::equal(fast, fast + sizeof fast, portable)) {
+          FAIL() << "a " << a << ".." << a + bpp - 1 << ", b " << b << ", c " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(SimplePng, DamagedFilesAreRefusedNeverReadPastTheirEnd) {
   const std::optional<std::string> good = ReadFileBytes(Fixture("raster/rgba.png"));
   ASSERT_TRUE(good);

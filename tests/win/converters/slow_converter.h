@@ -36,13 +36,20 @@ class SlowConverterTest : public PrivateTempTest {
            picture + "\"\r\n" + moreIni;
   }
 
-  // Our converter has started and (with `withOutput`) written its first bytes; polled every 5 ms
-  // for up to 10 s.
+  // Our converter has started and (with `withOutput`) written its first bytes; polled every 5 ms.
+  // The limit is only a hang guard: a loaded machine has been seen to need more than 10 s for
+  // this. When it gives up, it says which half it never saw.
   bool ConverterWaiting(bool withOutput) const {
-    for (int i = 0; i < 2000; ++i) {
-      if (ProcessRunning(exe_.c_str()) && (!withOutput || OutputsOfOurs() > 0)) return true;
+    const DWORD start = GetTickCount();
+    bool running = false;
+    int outputs = 0;
+    while (GetTickCount() - start < 60000) {
+      running = ProcessRunning(exe_.c_str());
+      outputs = withOutput ? OutputsOfOurs() : 0;
+      if (running && (!withOutput || outputs > 0)) return true;
       Sleep(5);
     }
+    ADD_FAILURE() << "after 60 s: converter " << (running ? "running" : "not running") << ", outputs " << outputs;
     return false;
   }
 
