@@ -6,14 +6,18 @@
 // source-timing [folder for the generated files, default: the temporary folder] [--shots]
 // With --shots the view is also saved as a bitmap in that folder after Ctrl+End at once, after
 // three more seconds of idle work (the colours corrected), and after word wrap on and its idle
-// work: to look at what a far jump paints.
+// work: to look at what a far jump paints. BENCH_ROUNDS=n opens each file n times for each mode
+// and prints the medians and ranges (the first round of a run pays for what the process does
+// once: fonts, the shell's icons).
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/window_win.h"
 #include "source/source_window_win.h"
+#include "timing.h"
 
 namespace {
 
@@ -159,7 +163,8 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* name;
     const std::string* text;
   } files[] = {{L"source-timing-lines.svg", &lines}, {L"source-timing-single.svg", &single}};
-  std::printf("%-36s %12s %12s %12s %12s\n", "file (20 MB)", "open+page", "to end", "wrap on", "total");
+  const int rounds = pictara::testbed::BenchRounds(1);
+  std::printf("%-36s %20s %20s %20s\n", "file (20 MB)", "open+page", "to end", "wrap on");
   for (const auto& f : files) {
     const std::wstring path = folder + f.name;
     if (!WriteFileBytes(path, *f.text)) {
@@ -167,16 +172,33 @@ int wmain(int argc, wchar_t** argv) {
       return 2;
     }
     for (const DWORD idle : {0u, 1000u}) {
-      g_firstPage = g_toEnd = g_wrap = 0;
-      g_idleMs = idle;
-      g_shots = shots && idle == 0 ? folder + f.name : L"";
-      SetTimer(nullptr, 0, 1, &Measure);
-      g_start = Now();
-      pictara::ShowSourceWindow(pictara::Narrow(path), nullptr,
-                                [](const std::exception& e) { std::fprintf(stderr, "error: %s\n", e.what()); });
-      const double total = Now() - g_start - idle;
+      // Several rounds (BENCH_ROUNDS, default 1): the median of each step, and its range.
+      std::vector<double> firstPage, toEnd, wrap;
+      for (int round = 0; round < rounds; ++round) {
+        g_firstPage = g_toEnd = g_wrap = 0;
+        g_idleMs = idle;
+        g_shots = shots && idle == 0 && round == 0 ? folder + f.name : L"";
+        SetTimer(nullptr, 0, 1, &Measure);
+        g_start = Now();
+        pictara::ShowSourceWindow(pictara::Narrow(path), nullptr,
+                                  [](const std::exception& e) { std::fprintf(stderr, "error: %s\n", e.what()); });
+        firstPage.push_back(g_firstPage);
+        toEnd.push_back(g_toEnd);
+        wrap.push_back(g_wrap);
+      }
       const std::wstring name = std::wstring(f.name) + (idle ? L" (idle 1 s)" : L"");
-      std::printf("%-36ls %10.1fms %10.1fms %10.1fms %10.1fms\n", name.c_str(), g_firstPage, g_toEnd, g_wrap, total);
+      const auto cell = [&](const std::vector<double>& v) {
+        char text[64];
+        if (v.size() == 1) {
+          std::snprintf(text, sizeof text, "%.1fms", v[0]);
+        } else {
+          std::snprintf(text, sizeof text, "%.1f (%.0f-%.0f)", pictara::testbed::Median(v),
+                        pictara::testbed::Quantile(v, 0), pictara::testbed::Quantile(v, 1));
+        }
+        return std::string(text);
+      };
+      std::printf("%-36ls %20s %20s %20s\n", name.c_str(), cell(firstPage).c_str(), cell(toEnd).c_str(),
+                  cell(wrap).c_str());
     }
     DeleteFileW(path.c_str());
   }
