@@ -45,6 +45,8 @@ const TTextModel& Model(const std::string& text) {
 
 // Average-width text in a proportional font: what a measuring function with a width cache gives.
 int32_t Width(char32_t c) { return c == U' ' ? 4 : c < 0x80 ? 6 + static_cast<int32_t>(c % 5) : 8; }
+// The source window's font is fixed-pitch: every ASCII character alike.
+int32_t FixedPitch(char32_t c) { return c < 0x80 ? 8 : 16; }
 
 void BM_HighlightAllLines(benchmark::State& state) {
   const TTextModel& m = Model(Drawing());
@@ -131,8 +133,8 @@ void BM_WrapWholeLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WrapWholeLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The last page after a jump to the end, from a fresh cache: every line above is highlighted
-// once, then 60 rows are planned. Arg 1: the page again with the cache warm (scrolling there).
+// The last page after a jump to the end, from a fresh cache (highlighted from a provisional start),
+// then 60 rows are planned. Arg 1: the page again with the cache warm (scrolling there).
 void BM_PaintLastPage(benchmark::State& state) {
   const TTextModel& m = Model(Drawing());
   TCharWidths widths(Width);
@@ -184,11 +186,13 @@ BENCHMARK(BM_PaintLastPageSingleLine)->Unit(benchmark::kMillisecond);
 // Ctrl+End as the view does it: the caret's row and column brought into view, then the page there
 // planned, from a fresh layout and highlight cache. range(0): 0 the drawing's lines, 1 the single
 // line (no word wrap); range(1): 1 when the view's idle steps (checkpoints, highlighting ahead) have
-// run to completion before the key (not timed), 0 when the key comes at once.
+// run to completion before the key (not timed), 0 when the key comes at once (the page is then
+// highlighted from a provisional start); range(2): 1 the view's fixed-pitch font, 0 a
+// proportional one (offsets along the single line measured character by character).
 void BM_JumpToEnd(benchmark::State& state) {
   const TTextModel& m = Model(state.range(0) ? SingleLine() : Drawing());
   TXmlHighlighter h;
-  TCharWidths widths(Width);
+  TCharWidths widths(state.range(2) ? FixedPitch : Width);
   for (auto _ : state) {
     state.PauseTiming();
     TWrapLayout layout(m, widths);
@@ -214,19 +218,24 @@ void BM_JumpToEnd(benchmark::State& state) {
     benchmark::DoNotOptimize(PlanPaint(layout, cache, {}, view, 0, view.clientHeight));
   }
 }
-BENCHMARK(BM_JumpToEnd)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_JumpToEnd)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
-// Word wrap switched on at 800 pixels with the caret at the end of the single line (after
-// Ctrl+End, highlighting done): the rows laid out up to the caret, then its page planned.
+// Word wrap switched on at 800 pixels with the view at the end (after Ctrl+End, highlighting
+// done): the top row's line laid out from near it (not from the top), then the caret's page
+// planned. range(0): 0 the drawing's lines, 1 the single line.
 void BM_WrapOnAtEnd(benchmark::State& state) {
-  const TTextModel& m = Model(SingleLine());
+  const TTextModel& m = Model(state.range(0) ? SingleLine() : Drawing());
   TXmlHighlighter h;
-  TCharWidths widths(Width);
+  TCharWidths widths(FixedPitch);
   THighlightCache cache(m);
   cache.SetHighlighter(&h);
   while (!cache.Step(1 << 24)) {
   }
   TWrapLayout layout(m, widths);
+  const auto last = static_cast<uint32_t>(m.LineCount() - 1);
   for (auto _ : state) {
     layout.Reset(0);
     TViewGeometry view;
@@ -234,12 +243,13 @@ void BM_WrapOnAtEnd(benchmark::State& state) {
     view.clientWidth = 800 + 40;
     view.clientHeight = 960;
     view.gutterWidth = 38;
-    view.topRow = layout.Rewrap(800, 0);
-    const TScrollPos pos = ScrollToShow(layout, view, {0, m.LineLength(0)});
+    view.topRow = m.LineCount() > 60 ? m.LineCount() - 60 : 0;
+    view.topRow = layout.Rewrap(800, view.topRow);
+    const TScrollPos pos = ScrollToShow(layout, view, {last, m.LineLength(last)});
     view.topRow = pos.topRow;
     benchmark::DoNotOptimize(PlanPaint(layout, cache, {}, view, 0, view.clientHeight));
   }
 }
-BENCHMARK(BM_WrapOnAtEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapOnAtEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

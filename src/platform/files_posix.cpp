@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,19 @@ std::optional<std::string> ReadFileBytes(const std::string& name, int64_t maxByt
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(name.c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   std::string data;
+  // The file's size read in one go into a string of that size: no growing copies of a 20 MB text.
+  // Whatever the file has beyond that (it grew meanwhile) is read after it in pieces.
+  struct stat st {};
+  if (fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    uint64_t want = static_cast<uint64_t>(st.st_size);
+    if (maxBytes > 0) want = std::min(want, static_cast<uint64_t>(maxBytes));
+    if (want < data.max_size()) {
+      data.resize(static_cast<size_t>(want));
+      const size_t got = std::fread(data.data(), 1, data.size(), f.get());
+      if (got < data.size() && std::ferror(f.get())) return std::nullopt;
+      data.resize(got);
+    }
+  }
   char buf[65536];
   for (;;) {
     size_t want = sizeof buf;

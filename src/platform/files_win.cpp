@@ -13,9 +13,31 @@ std::optional<std::string> ReadFileBytes(const std::string& name, int64_t maxByt
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string data;
-  char buf[65536];
   bool ok = true;
-  for (;;) {
+  // The file's size read in one go into a string of that size: no growing copies of a 20 MB text.
+  // Whatever the file has beyond that (it grew meanwhile) is read after it in pieces.
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+    uint64_t want = static_cast<uint64_t>(size.QuadPart);
+    if (maxBytes > 0) want = std::min(want, static_cast<uint64_t>(maxBytes));
+    if (want < data.max_size()) {
+      data.resize(static_cast<size_t>(want));
+      size_t have = 0;
+      while (have < data.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(data.size() - have, size_t{1} << 24));
+        DWORD got = 0;
+        if (!ReadFile(h, data.data() + have, piece, &got, nullptr)) {
+          ok = false;
+          break;
+        }
+        if (got == 0) break;
+        have += got;
+      }
+      data.resize(have);
+    }
+  }
+  char buf[65536];
+  for (; ok;) {
     DWORD want = sizeof buf;
     if (maxBytes > 0) {
       const auto left = static_cast<uint64_t>(maxBytes) - data.size();

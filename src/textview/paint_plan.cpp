@@ -94,6 +94,17 @@ TTextPos HitTest(TWrapLayout& layout, const TViewGeometry& view, int32_t x, int3
   return ClampPos(model, {row.line, tx <= 0 ? row.start : layout.ColumnAtX(row, tx)});
 }
 
+bool ShowsAnyLine(TWrapLayout& layout, const TViewGeometry& view, const std::vector<size_t>& lines) {
+  if (lines.empty()) return false;
+  TRow first, last;
+  if (!layout.RowAt(view.topRow, first)) return false;
+  // The last row that shows, at least partly; the text may end before it.
+  size_t bottom = view.topRow + static_cast<size_t>(PageRows(view));
+  while (bottom > view.topRow && !layout.RowAt(bottom, last)) --bottom;
+  if (bottom == view.topRow) last = first;
+  return std::any_of(lines.begin(), lines.end(), [&](size_t line) { return line >= first.line && line <= last.line; });
+}
+
 int PageRows(const TViewGeometry& view) { return std::max(1, view.clientHeight / std::max(1, view.rowHeight)); }
 
 TScrollPos ScrollToShow(TWrapLayout& layout, const TViewGeometry& view, TTextPos pos) {

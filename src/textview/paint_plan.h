@@ -64,6 +64,10 @@ int32_t GutterWidth(size_t lineCount, int32_t digitWidth);
 // column 0 of the row).
 TTextPos HitTest(TWrapLayout& layout, const TViewGeometry& view, int32_t x, int32_t y);
 
+// Whether a row of one of the lines is in the client area (rows of lines painted from provisional
+// highlighting and found different since: the view paints again only then).
+bool ShowsAnyLine(TWrapLayout& layout, const TViewGeometry& view, const std::vector<size_t>& lines);
+
 // Rows that fit in the client area (at least 1), for PageUp/PageDown and scrolling.
 int PageRows(const TViewGeometry& view);
 

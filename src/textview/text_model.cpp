@@ -1,6 +1,7 @@
 #include "textview/text_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/codepage.h"
@@ -14,20 +15,135 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-// UTF-8 to UTF-16. strict: false at the first ill-formed sequence; otherwise each ill-formed
-// sequence becomes U+FFFD (one per maximal invalid prefix, as the Unicode standard recommends).
-bool DecodeUtf8(std::string_view in, std::u16string& out, bool strict) {
-  out.resize(in.size());  // never more units than bytes
-  char16_t* o = out.data();
+// Eight ASCII bytes none of which is CR or LF: copied as a block.
+constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+inline bool HasZeroByte(uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; }
+
+inline bool PlainAsciiBlock(uint64_t v) {
+  return (v & kHigh) == 0 && !HasZeroByte(v ^ (kOnes * '\n')) && !HasZeroByte(v ^ (kOnes * '\r'));
+}
+
+// Of ASCII bytes: all printable (blank to tilde)?
+inline bool PrintableBlock(uint64_t v) {
+  return ((v - kOnes * 0x20) & ~v & kHigh) == 0 && !HasZeroByte(v ^ (kOnes * 0x7F));
+}
+
+constexpr bool Printable(char16_t c) { return c >= u' ' && c <= u'~'; }
+
+void DecodeUtf16(std::string_view in, bool bigEndian, char16_t* out) {
+  const size_t n = in.size() / 2;
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  for (size_t i = 0; i < n; ++i, p += 2) {
+    out[i] = bigEndian ? static_cast<char16_t>((p[0] << 8) | p[1]) : static_cast<char16_t>(p[0] | (p[1] << 8));
+  }
+  if (in.size() % 2) out[n] = 0xFFFD;
+}
+
+}  // namespace
+
+void TTextModel::Clear() {
+  text_.reset();
+  size_ = capacity_ = 0;
+  starts_.assign(1, 0);
+  starts_.shrink_to_fit();
+  plain_.clear();
+  plain_.shrink_to_fit();
+  linePlainBroken_ = false;
+  longest_ = 0;
+  encoding_ = TTextEncoding::UTF8;
+  codePage_ = 65001;
+  lineBreak_ = u"\r\n";
+  finalBreak_ = false;
+  sawBreak_ = false;
+}
+
+void TTextModel::Allocate(size_t units) {
+  // Line starts are 32-bit: far beyond any drawing (compressed text is capped at 256 MiB).
+  if (units > 0xFFFFFFFFu) throw std::length_error("The text is too long for the text view.");
+  // Not value-initialised: zeroing 40 MB first would cost as much again as decoding into it.
+  text_.reset(units > 0 ? new char16_t[units] : nullptr);
+  capacity_ = units;
+  size_ = 0;
+  starts_.assign(1, 0);
+  plain_.clear();
+  linePlainBroken_ = false;
+  sawBreak_ = false;
+}
+
+bool TTextModel::LoadUtf8(std::string_view bytes) {
+  Clear();
+  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
+  if (!DecodeUtf8Lines(bytes, true)) {
+    Clear();
+    return false;
+  }
+  encoding_ = TTextEncoding::UTF8;
+  codePage_ = 65001;
+  return true;
+}
+
+void TTextModel::LoadDetect(std::string_view bytes, uint32_t ansiCodePage) {
+  Clear();
+  TTextEncoding encoding;
+  uint32_t codePage = 0;
+  if (bytes.starts_with(kUtf8Bom)) {
+    DecodeUtf8Lines(bytes.substr(kUtf8Bom.size()), false);
+    encoding = TTextEncoding::UTF8;
+    codePage = 65001;
+  } else if (bytes.starts_with(kUtf16LeBom) || bytes.starts_with(kUtf16BeBom)) {
+    const bool bigEndian = bytes.starts_with(kUtf16BeBom);
+    const std::string_view data = bytes.substr(2);
+    Allocate(data.size() / 2 + data.size() % 2);
+    DecodeUtf16(data, bigEndian, text_.get());
+    size_ = capacity_;
+    SplitUnits();
+    encoding = bigEndian ? TTextEncoding::UTF16BE : TTextEncoding::UTF16LE;
+    codePage = bigEndian ? 1201 : 1200;
+  } else {
+    const std::optional<std::string> utf8 = CodePageToUtf8(ansiCodePage, bytes);
+    if (!utf8) throw std::runtime_error("The text cannot be read in code page " + std::to_string(ansiCodePage) + ".");
+    DecodeUtf8Lines(*utf8, false);
+    encoding = TTextEncoding::Ansi;
+    codePage = ansiCodePage;
+  }
+  encoding_ = encoding;
+  codePage_ = codePage;
+}
+
+bool TTextModel::DecodeUtf8Lines(std::string_view in, bool strict) {
+  Allocate(in.size());  // never more units than bytes
+  char16_t* const out = text_.get();
+  size_t w = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const auto* const end = p + in.size();
+  bool endsWithBreak = false;
   while (p < end) {
+    // Runs of plain ASCII (most of a drawing) eight bytes at a time.
+    while (end - p >= 8) {
+      uint64_t block;
+      std::memcpy(&block, p, 8);
+      if (!PlainAsciiBlock(block)) break;
+      if (!PrintableBlock(block)) linePlainBroken_ = true;
+      for (int i = 0; i < 8; ++i) out[w + i] = p[i];
+      w += 8;
+      p += 8;
+    }
+    if (p >= end) break;
     const unsigned b = *p;
     if (b < 0x80) {
-      *o++ = static_cast<char16_t>(b);
+      if (b == '\n' || b == '\r') {
+        const size_t len = b == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
+        Break(b == '\n' ? u"\n" : u"\r\n", len, w);
+        p += len;
+        endsWithBreak = p == end;
+        continue;
+      }
+      out[w++] = static_cast<char16_t>(b);
+      if (!Printable(static_cast<char16_t>(b))) linePlainBroken_ = true;
       ++p;
       continue;
     }
+    linePlainBroken_ = true;
     unsigned need = 0;
     char32_t cp = 0;
     unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
@@ -61,125 +177,59 @@ bool DecodeUtf8(std::string_view in, std::u16string& out, bool strict) {
     }
     if (!ok) {
       if (strict) return false;
-      *o++ = 0xFFFD;
+      // One U+FFFD per maximal invalid prefix, as the Unicode standard recommends.
+      out[w++] = 0xFFFD;
       p = q > p + 1 ? q : p + 1;
       continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      out[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      out[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      *o++ = static_cast<char16_t>(cp);
+      out[w++] = static_cast<char16_t>(cp);
     }
     p = q;
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  size_ = w;
+  Finish(endsWithBreak);
   return true;
 }
 
-void DecodeUtf16(std::string_view in, bool bigEndian, std::u16string& out) {
-  const size_t n = in.size() / 2;
-  out.resize(n + (in.size() % 2));
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  for (size_t i = 0; i < n; ++i, p += 2) {
-    out[i] = bigEndian ? static_cast<char16_t>((p[0] << 8) | p[1]) : static_cast<char16_t>(p[0] | (p[1] << 8));
-  }
-  if (in.size() % 2) out[n] = 0xFFFD;
-}
-
-}  // namespace
-
-void TTextModel::Clear() {
-  text_.clear();
-  text_.shrink_to_fit();
-  starts_.assign(1, 0);
-  starts_.shrink_to_fit();
-  longest_ = 0;
-  encoding_ = TTextEncoding::UTF8;
-  codePage_ = 65001;
-  lineBreak_ = u"\r\n";
-  finalBreak_ = false;
-}
-
-bool TTextModel::LoadUtf8(std::string_view bytes) {
-  Clear();
-  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
-  std::u16string units;
-  if (!DecodeUtf8(bytes, units, true)) return false;
-  SetFromUnits(std::move(units));
-  encoding_ = TTextEncoding::UTF8;
-  codePage_ = 65001;
-  return true;
-}
-
-void TTextModel::LoadDetect(std::string_view bytes, uint32_t ansiCodePage) {
-  Clear();
-  std::u16string units;
-  TTextEncoding encoding;
-  uint32_t codePage = 0;
-  if (bytes.starts_with(kUtf8Bom)) {
-    DecodeUtf8(bytes.substr(kUtf8Bom.size()), units, false);
-    encoding = TTextEncoding::UTF8;
-    codePage = 65001;
-  } else if (bytes.starts_with(kUtf16LeBom)) {
-    DecodeUtf16(bytes.substr(2), false, units);
-    encoding = TTextEncoding::UTF16LE;
-    codePage = 1200;
-  } else if (bytes.starts_with(kUtf16BeBom)) {
-    DecodeUtf16(bytes.substr(2), true, units);
-    encoding = TTextEncoding::UTF16BE;
-    codePage = 1201;
-  } else {
-    const std::optional<std::string> utf8 = CodePageToUtf8(ansiCodePage, bytes);
-    if (!utf8) throw std::runtime_error("The text cannot be read in code page " + std::to_string(ansiCodePage) + ".");
-    DecodeUtf8(*utf8, units, false);
-    encoding = TTextEncoding::Ansi;
-    codePage = ansiCodePage;
-  }
-  SetFromUnits(std::move(units));
-  encoding_ = encoding;
-  codePage_ = codePage;
-}
-
-void TTextModel::SetFromUnits(std::u16string&& units) {
-  // Line starts are 32-bit: far beyond any drawing (compressed text is capped at 256 MiB).
-  if (units.size() > 0xFFFFFFFFu) throw std::length_error("The text is too long for the text view.");
-  text_ = std::move(units);
-  starts_.clear();
-  starts_.push_back(0);
-  finalBreak_ = false;
-  bool sawBreak = false;
+void TTextModel::SplitUnits() {
   // Compact in place: line breaks are dropped, each one closes a line.
   size_t w = 0;
-  const size_t n = text_.size();
-  char16_t* t = text_.data();
+  const size_t n = size_;
+  char16_t* t = text_.get();
+  bool endsWithBreak = false;
   for (size_t r = 0; r < n;) {
     const char16_t c = t[r];
     if (c != u'\r' && c != u'\n') {
       t[w++] = c;
+      if (!Printable(c)) linePlainBroken_ = true;
       ++r;
       continue;
     }
-    size_t len = 1;
-    if (c == u'\r' && r + 1 < n && t[r + 1] == u'\n') len = 2;
-    if (!sawBreak) {
-      lineBreak_.assign(t + r, len);
-      sawBreak = true;
-    }
+    const size_t len = c == u'\r' && r + 1 < n && t[r + 1] == u'\n' ? 2 : 1;
+    Break(t + r, len, w);
     r += len;
-    starts_.push_back(static_cast<uint32_t>(w));
-    finalBreak_ = r == n;
+    endsWithBreak = r == n;
   }
-  text_.resize(w);
-  // Each break pushed the start of the next line; the last line needs its end unless the text
-  // ended with a break (which starts no line of its own).
-  if (n > 0 && !finalBreak_) starts_.push_back(static_cast<uint32_t>(w));
-  Finish();
+  size_ = w;
+  Finish(endsWithBreak);
 }
 
-void TTextModel::Finish() {
+void TTextModel::Finish(bool endsWithBreak) {
+  finalBreak_ = endsWithBreak;
+  // Each break pushed the start of the next line; the last line needs its end unless the text
+  // ended with a break (which starts no line of its own).
+  if (!finalBreak_ && (size_ > 0 || starts_.size() > 1)) {
+    starts_.push_back(static_cast<uint32_t>(size_));
+    plain_.push_back(!linePlainBroken_);
+  }
+  linePlainBroken_ = false;
   starts_.shrink_to_fit();
+  plain_.shrink_to_fit();
   longest_ = 0;
   for (size_t i = 0; i + 1 < starts_.size(); ++i) longest_ = std::max(longest_, starts_[i + 1] - starts_[i]);
 }
@@ -198,7 +248,7 @@ std::string TTextModel::Save() const {
     case TTextEncoding::UTF16LE:
     case TTextEncoding::UTF16BE: {
       const bool be = encoding_ == TTextEncoding::UTF16BE;
-      out.reserve(2 + 2 * (text_.size() + lines * brk.size()));
+      out.reserve(2 + 2 * (size_ + lines * brk.size()));
       out.append(be ? kUtf16BeBom : kUtf16LeBom);
       joinUnits([&](std::u16string_view s) {
         for (char16_t c : s) {
@@ -212,7 +262,7 @@ std::string TTextModel::Save() const {
     case TTextEncoding::UTF8:
     case TTextEncoding::Ansi: {
       std::string utf8;
-      utf8.reserve(text_.size() + lines * brk.size() + 3);
+      utf8.reserve(size_ + lines * brk.size() + 3);
       if (encoding_ == TTextEncoding::UTF8) utf8.append(kUtf8Bom);
       joinUnits([&](std::u16string_view s) {
         // ASCII runs directly; the rest through the shared converter.
@@ -236,7 +286,8 @@ std::string TTextModel::Save() const {
 }
 
 size_t TTextModel::MemoryBytes() const {
-  return text_.capacity() * sizeof(char16_t) + starts_.capacity() * sizeof(uint32_t) + sizeof(*this);
+  return capacity_ * sizeof(char16_t) + starts_.capacity() * sizeof(uint32_t) + plain_.capacity() / 8 +
+         sizeof(*this);
 }
 
 }  // namespace pictara::textview

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +43,16 @@ class TTextModel {
 
   size_t LineCount() const { return starts_.size() - 1; }
   std::u16string_view Line(size_t index) const {
-    return std::u16string_view(text_.data() + starts_[index], starts_[index + 1] - starts_[index]);
+    return std::u16string_view(text_.get() + starts_[index], starts_[index + 1] - starts_[index]);
   }
   uint32_t LineLength(size_t index) const { return starts_[index + 1] - starts_[index]; }
   // UTF-16 units of all lines before `index` (line breaks not counted).
   size_t UnitsBefore(size_t index) const { return starts_[index]; }
-  size_t TotalUnits() const { return text_.size(); }
+  size_t TotalUnits() const { return size_; }
   uint32_t LongestLine() const { return longest_; }
+  // Every character of the line is printable ASCII (blank to tilde): in a fixed-pitch font its
+  // offsets are counted, not measured.
+  bool PlainAscii(size_t index) const { return plain_[index]; }
 
   TTextEncoding Encoding() const { return encoding_; }
   uint32_t CodePage() const { return codePage_; }  // for TTextEncoding::Ansi
@@ -59,12 +63,33 @@ class TTextModel {
   size_t MemoryBytes() const;
 
  private:
-  // Takes UTF-16 text with its line breaks, splitting it into the buffer.
-  void SetFromUnits(std::u16string&& units);
-  void Finish();
+  // A buffer of `units` characters, not initialised: the decoders write every unit they keep.
+  void Allocate(size_t units);
+  // UTF-8 straight into the buffer, line breaks dropped and line starts recorded on the way (one
+  // pass over the bytes: the text of a 20 MB drawing is touched once). strict: false at the first
+  // ill-formed sequence; otherwise each ill-formed sequence becomes U+FFFD.
+  bool DecodeUtf8Lines(std::string_view in, bool strict);
+  // Splits the UTF-16 text already in the buffer (with its line breaks) in place.
+  void SplitUnits();
+  // A line break of `len` units (its characters at `at`) closes the line whose text ends at unit w.
+  void Break(const char16_t* at, size_t len, size_t w) {
+    if (!sawBreak_) {
+      lineBreak_.assign(at, len);
+      sawBreak_ = true;
+    }
+    starts_.push_back(static_cast<uint32_t>(w));
+    plain_.push_back(!linePlainBroken_);
+    linePlainBroken_ = false;
+  }
+  void Finish(bool endsWithBreak);
 
-  std::u16string text_;
-  std::vector<uint32_t> starts_;  // LineCount() + 1 entries; the last is text_.size()
+  std::unique_ptr<char16_t[]> text_;  // capacity_ units, the first size_ used
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  bool sawBreak_ = false;
+  std::vector<bool> plain_;  // per line: PlainAscii
+  bool linePlainBroken_ = false;  // while loading: the current line has a character that is not
+  std::vector<uint32_t> starts_;  // LineCount() + 1 entries; the last is size_
   uint32_t longest_ = 0;
   TTextEncoding encoding_ = TTextEncoding::UTF8;
   uint32_t codePage_ = 65001;

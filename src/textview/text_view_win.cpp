@@ -122,6 +122,7 @@ void TTextViewWin::FreeFonts() {
 void TTextViewWin::TextChanged() {
   sel_ = {};
   view_.topRow = 0;
+  topGeneration_ = layout_->Generation();
   view_.scrollX = 0;
   cache_.Invalidate(0);
   layoutStale_ = true;
@@ -158,12 +159,41 @@ void TTextViewWin::Relayout() {
   // The rows stay valid while the text, the font and the wrap width do (a new height, the second
   // call of a wrap switch): laying them out again would cost as much as the first time.
   if (layoutStale_ || wrapWidth != layout_->WrapWidth()) {
+    KeepTop();
     view_.topRow = layout_->Rewrap(wrapWidth, view_.topRow);
+    topGeneration_ = layout_->Generation();
     layoutStale_ = false;
   }
   StartIdleSteps();
   UpdateScrollBars();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void TTextViewWin::KeepTop() {
+  if (topGeneration_ == layout_->Generation()) return;
+  view_.topRow = layout_->Renumbered(view_.topRow, topGeneration_);
+  topGeneration_ = layout_->Generation();
+}
+
+void TTextViewWin::OnIdle() {
+  KeepTop();
+  const bool laidOut = layout_->Complete();
+  if (!laidOut) {
+    layout_->Step(kLayoutStepUnits);
+  } else {
+    layout_->StepCheckpoints(kLayoutStepUnits * 4);
+  }
+  // Highlighting ahead goes on beside the layout: rows painted from a provisional start are
+  // checked as soon as the exact states reach them, and painted again only if they were wrong.
+  cache_.Step(kHighlightStepUnits);
+  const size_t top = view_.topRow;
+  KeepTop();  // the rows from the top may have met the far run
+  bool repaint = view_.topRow != top;
+  const std::vector<size_t> corrected = cache_.TakeCorrections();
+  if (!repaint && !corrected.empty()) repaint = ShowsAnyLine(*layout_, view_, corrected);
+  if (IdleDone()) KillTimer(hwnd_, kIdleTimer);
+  if (!laidOut || repaint) UpdateScrollBars();
+  if (repaint) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TTextViewWin::StartIdleSteps() {
@@ -218,6 +248,7 @@ void TTextViewWin::UpdateScrollBars() {
 
 void TTextViewWin::ScrollTo(TScrollPos pos) {
   pos = ClampScroll(pos, Range());
+  topGeneration_ = layout_->Generation();
   if (pos.topRow == view_.topRow && pos.scrollX == view_.scrollX) return;
   view_.topRow = pos.topRow;
   view_.scrollX = pos.scrollX;
@@ -227,6 +258,7 @@ void TTextViewWin::ScrollTo(TScrollPos pos) {
 
 void TTextViewWin::ShowCaret(const TSelection& sel) {
   if (!hwnd_) return;
+  KeepTop();
   ScrollTo(ScrollToShow(*layout_, view_, sel.caret));
 }
 
@@ -265,6 +297,7 @@ void TTextViewWin::OnPaint() {
   };
   fill(pr.left, pr.top, pr.right, pr.bottom, window);
 
+  KeepTop();
   const TPaintPlan plan = PlanPaint(*layout_, cache_, sel_, view_, pr.top, pr.bottom);
   const int32_t rowLeft = view_.TextLeft() - view_.scrollX;
   std::vector<wchar_t> chars;
@@ -330,6 +363,7 @@ void TTextViewWin::OnPaint() {
 void TTextViewWin::OnKeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   const TKeyCommand command = KeyCommand(static_cast<uint32_t>(key), ctrl);
+  KeepTop();
   switch (command.kind) {
     case TKeyCommand::Kind::None: return;
     case TKeyCommand::Kind::SelectAll: SelectAll(); return;
@@ -358,10 +392,12 @@ void TTextViewWin::OnScroll(bool vertical, WORD code) {
     default: return;
   }
   const int thumb = command == TScrollBarCode::Thumb ? TrackPos(hwnd_, vertical ? SB_VERT : SB_HORZ) : 0;
+  KeepTop();
   ScrollTo(ScrollBarCommand({view_.topRow, view_.scrollX}, vertical, command, thumb, Range()));
 }
 
 void TTextViewWin::OnWheel(int delta) {
+  KeepTop();
   const TWheelScroll wheel = WheelCommand({view_.topRow, view_.scrollX}, wheelRest_, delta, Range());
   wheelRest_ = wheel.rest;
   ScrollTo(wheel.pos);
@@ -403,12 +439,14 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       SetFocus(window);
       SetCapture(window);
       dragging_ = true;
+      KeepTop();
       sel_ = Click(sel_, model_, HitTest(*layout_, view_, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)),
                    (wParam & MK_SHIFT) != 0);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_MOUSEMOVE:
       if (dragging_) {
+        KeepTop();
         const TSelection next =
             DragTo(sel_, model_, HitTest(*layout_, view_, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         if (!(next == sel_)) {
@@ -428,11 +466,7 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CONTEXTMENU: OnContextMenu(lParam); return 0;
     case WM_TIMER:
       if (wParam == kIdleTimer) {
-        const bool laidOut = layout_->Complete();
-        if (!laidOut) layout_->Step(kLayoutStepUnits);
-        if (layout_->Complete() && layout_->StepCheckpoints(kLayoutStepUnits * 4)) cache_.Step(kHighlightStepUnits);
-        if (IdleDone()) KillTimer(window, kIdleTimer);
-        if (!laidOut) UpdateScrollBars();
+        OnIdle();
         return 0;
       }
       break;

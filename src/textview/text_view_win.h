@@ -74,6 +74,9 @@ class TTextViewWin {
   void OnContextMenu(LPARAM lParam);
   void StartIdleSteps();
   bool IdleDone() const;
+  void OnIdle();
+  // The top row under the layout's current numbering (rows renumbered since it was taken).
+  void KeepTop();
   int32_t MaxScrollX() const;
 
   HWND hwnd_ = nullptr;
@@ -88,6 +91,7 @@ class TTextViewWin {
   bool layoutStale_ = true;  // the text or the font changed since the rows were laid out
   bool dragging_ = false;
   int32_t wheelRest_ = 0;  // wheel turn short of a notch, kept for the next one
+  size_t topGeneration_ = 0;  // the layout's numbering view_.topRow belongs to
 
   textview::TTextModel model_;
   std::unique_ptr<textview::TCharWidths> widths_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -65,6 +66,34 @@ TEST_F(FilesTest, WriteCopyMoveDelete) {
   EXPECT_FALSE(DeleteFileName(c));
   EXPECT_FALSE(CopyFileOver(c, b));
   EXPECT_FALSE(WriteFileBytes(Name("no/such/folder.txt"), "x"));
+}
+
+// A file is read at its size in one go, then on to its real end; a limit cuts it wherever it falls.
+TEST_F(FilesTest, ReadsWholeFilesAndLimitedHeads) {
+  std::string big;
+  for (int i = 0; big.size() < 3 * 65536 + 7; ++i) big += std::to_string(i) + ",";
+  struct Case {
+    const char* name;
+    std::string content;
+    int64_t maxBytes;
+  };
+  const Case kCases[] = {
+      {"empty", "", 0},
+      {"one byte", "x", 0},
+      {"larger than a read piece", big, 0},
+      {"a limit inside it", big, 65537},
+      {"a limit beyond it", big, static_cast<int64_t>(big.size()) + 100},
+      {"a limit of three bytes", "\xFF\xFE<\0", 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Name("read.bin");
+    ASSERT_TRUE(WriteFileBytes(file, c.content));
+    const size_t want = c.maxBytes > 0 ? std::min(c.content.size(), static_cast<size_t>(c.maxBytes)) : c.content.size();
+    EXPECT_EQ(ReadFileBytes(file, c.maxBytes), c.content.substr(0, want));
+  }
+  EXPECT_EQ(ReadFileBytes(Name("missing.bin")), std::nullopt);
+  EXPECT_EQ(ReadFileBytes(dir_.string()), std::nullopt) << "a folder is no file";
 }
 
 TEST_F(FilesTest, EntriesOfFilesAndFolders) {

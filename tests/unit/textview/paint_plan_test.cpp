@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,90 @@ TEST(HighlightCache, ALongTokenIsScannedOnce) {
   EXPECT_EQ(again.size(), all.size());
 }
 
+// The runs of a plan, row by row: what the window draws.
+std::vector<std::vector<std::tuple<uint32_t, uint32_t, int32_t, const THighlighterAttribute*>>> Drawn(
+    const TPaintPlan& plan) {
+  std::vector<std::vector<std::tuple<uint32_t, uint32_t, int32_t, const THighlighterAttribute*>>> rows;
+  for (const TPaintRow& row : plan.rows) {
+    rows.emplace_back();
+    for (const TPaintRun& run : row.runs) rows.back().emplace_back(run.start, run.end, run.x, run.attribute);
+  }
+  return rows;
+}
+
+// A jump far ahead of the highlighting (Ctrl+End at once) paints from a provisional start instead
+// of highlighting every line above; the idle steps then name exactly the lines whose colours were
+// wrong, and the picture after them is the one of highlighting everything from the start.
+TEST(HighlightCache, AJumpAheadIsPaintedProvisionallyAndCorrected) {
+  const size_t kBig = THighlightCache::kExactReach + 100'000;
+  std::string plainLines, longLine;
+  while (plainLines.size() < kBig) plainLines += "ab {cd} ef gh\n";
+  while (longLine.size() < kBig) longLine += "ab {cd} ef gh ";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool guessRight;  // the guessed state is the true one: nothing to correct
+  };
+  const Case kCases[] = {
+      {"many lines, braces closed on each", plainLines + "x {y} z\n", true},
+      {"many lines inside a brace opened at the top", "{\n" + plainLines + "x {y} z\n", false},
+      {"a brace opened, then lines, then a page that closes it", "{\n" + plainLines + "}\n" + Lines(80), false},
+      {"one long line", longLine + "x {y} z", true},
+      {"one long line inside a brace opened at its start", "{ " + longLine + "x {y} z", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTextModel m = ModelOf(c.text);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout layout(m, widths);
+    layout.Reset(0);
+    TBraceHighlighter h;
+    TViewGeometry view;
+    view.rowHeight = 10;
+    view.clientWidth = 400;
+    view.clientHeight = 300;
+    const auto last = static_cast<uint32_t>(m.LineCount() - 1);
+    const TScrollPos end = ScrollToShow(layout, view, {last, m.LineLength(last)});
+    view.topRow = end.topRow;
+    view.scrollX = end.scrollX;
+
+    THighlightCache everything(m);
+    everything.SetHighlighter(&h);
+    everything.StartState(m.LineCount());
+    const auto want = Drawn(PlanPaint(layout, everything, {}, view, 0, view.clientHeight));
+
+    THighlightCache jumped(m);
+    jumped.SetHighlighter(&h);
+    const size_t scanned = h.unitsScanned;
+    const auto early = Drawn(PlanPaint(layout, jumped, {}, view, 0, view.clientHeight));
+    EXPECT_LT(h.unitsScanned - scanned, 4 * size_t{THighlightCache::kLookback}) << "no scan from the top";
+    EXPECT_GT(jumped.ProvisionalCount(), 0u);
+    ASSERT_EQ(early.size(), want.size());
+
+    for (const size_t units : {size_t{7000}, size_t{1} << 22}) {
+      SCOPED_TRACE(testing::Message() << units << " units a step");
+      THighlightCache stepped(m);
+      stepped.SetHighlighter(&h);
+      ASSERT_EQ(Drawn(PlanPaint(layout, stepped, {}, view, 0, view.clientHeight)), early);
+      std::set<size_t> corrected;
+      bool done = false;
+      while (!done) {
+        done = stepped.Step(units);
+        for (const size_t line : stepped.TakeCorrections()) corrected.insert(line);
+      }
+      EXPECT_EQ(stepped.ProvisionalCount(), 0u);
+      std::set<size_t> differing;
+      const TPaintPlan plan = PlanPaint(layout, stepped, {}, view, 0, view.clientHeight);
+      for (size_t i = 0; i < early.size(); ++i) {
+        if (early[i] != want[i]) differing.insert(plan.rows[i].line);
+      }
+      EXPECT_EQ(corrected, differing) << "exactly the lines painted in wrong colours are painted again";
+      EXPECT_EQ(differing.empty(), c.guessRight);
+      EXPECT_EQ(Drawn(plan), want);
+    }
+  }
+}
+
 TEST(PaintPlan, OnlyRowsIntersectingThePaintRectangle) {
   const TTextModel m = ModelOf(Lines(100));
   TCharWidths widths(FixedWidth);
@@ -347,6 +433,34 @@ TEST(PaintPlan, FarAlongALongLineRunsSitWhereMeasuringFromTheStartPutsThem) {
     const bool pageCovered = xs[runs.back().end] + view.TextLeft() - scrollX >= view.clientWidth;
     EXPECT_TRUE(pageCovered || runs.back().end == row.end) << "the page is covered up to the line's end";
   }
+}
+
+// Corrected highlighting repaints only when one of the corrected lines has a row on screen,
+// also a wrapped line whose first row is above the top.
+TEST(PaintPlan, ShowsAnyLineOfTheVisibleRows) {
+  const TTextModel m = ModelOf(Lines(10) + std::string(100, 'x') + "\n" + Lines(30));
+  TCharWidths widths(FixedWidth);
+  TWrapLayout layout(m, widths);
+  layout.Reset(200);  // line 10 takes five rows: 10 to 14
+  TViewGeometry view;
+  view.rowHeight = 10;
+  view.clientHeight = 50;  // five rows
+  view.topRow = 12;        // rows 12 to 16 (and the partly shown 17): lines 10 to 13
+  struct Case {
+    std::vector<size_t> lines;
+    bool shown;
+  };
+  const Case kCases[] = {
+      {{}, false},        {{9}, false},     {{10}, true},  {{13}, true},
+      {{14, 2}, false},   {{40, 13}, true}, {{0, 9, 15}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.lines));
+    EXPECT_EQ(ShowsAnyLine(layout, view, c.lines), c.shown);
+  }
+  view.topRow = 44;  // the last rows: the text ends inside the page
+  EXPECT_TRUE(ShowsAnyLine(layout, view, {40}));
+  EXPECT_FALSE(ShowsAnyLine(layout, view, {38}));
 }
 
 TEST(PaintPlan, HitTestAndGutter) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,63 @@ TEST(TextModel, LinesAndLineBreaks) {
     TTextModel m;
     ASSERT_TRUE(m.LoadUtf8(r.text));
     EXPECT_EQ(Lines(m), r.lines);
+  }
+}
+
+// The loader decodes and splits in one pass, plain ASCII eight bytes at a time: every line break
+// and every multi-byte or broken sequence must land where decoding first and splitting after puts
+// it, whichever position in such a block it takes.
+TEST(TextModel, OnePassLoadingMatchesDecodingThenSplitting) {
+  const auto reference = [](const std::string& utf8) {
+    const std::u16string units = Utf8ToUtf16(utf8);
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    bool open = false;
+    for (size_t i = 0; i < units.size(); ++i) {
+      const char16_t c = units[i];
+      if (c == u'\r' || c == u'\n') {
+        if (c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;
+        lines.push_back(line);
+        line.clear();
+        open = false;
+      } else {
+        line += c;
+        open = true;
+      }
+    }
+    if (open) lines.push_back(line);
+    return lines;
+  };
+  const std::string pieces[] = {"\n", "\r", "\r\n", "\n\r", "\xD0\x9A", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                "\xFF", "\xE2\x82", "\t"};
+  const std::string filler = "<rect x=\"10\"/> abcdefghijklmnop";
+  for (const std::string& piece : pieces) {
+    for (size_t at = 0; at < 17; ++at) {
+      for (const bool atEnd : {false, true}) {
+        const std::string text = filler.substr(0, at) + piece + (atEnd ? "" : filler + piece + filler.substr(at));
+        SCOPED_TRACE(testing::PrintToString(text));
+        const bool valid = Utf16ToUtf8(Utf8ToUtf16(text)) == text;
+        TTextModel strict;
+        EXPECT_EQ(strict.LoadUtf8(text), valid);
+        TTextModel lenient;
+        lenient.LoadDetect("\xEF\xBB\xBF" + text, 1252);
+        const std::vector<std::u16string> want = reference(text);
+        ASSERT_EQ(lenient.LineCount(), want.size());
+        uint32_t longest = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+          EXPECT_EQ(lenient.Line(i), want[i]) << "line " << i;
+          EXPECT_EQ(lenient.PlainAscii(i),
+                    std::all_of(want[i].begin(), want[i].end(), [](char16_t ch) { return ch >= u' ' && ch <= u'~'; }))
+              << "line " << i;
+          longest = std::max<uint32_t>(longest, static_cast<uint32_t>(want[i].size()));
+        }
+        EXPECT_EQ(lenient.LongestLine(), longest);
+        EXPECT_EQ(lenient.EndsWithLineBreak(), !text.empty() && (text.back() == '\n' || text.back() == '\r'));
+        if (valid) {
+          EXPECT_EQ(strict.LineCount(), want.size());
+        }
+      }
+    }
   }
 }
 

@@ -134,10 +134,13 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
     while (s.size() < units) s += piece;
     return s;
   };
+  // A fixed-pitch font: printable ASCII all alike (counted in runs), other characters wider.
+  const auto pitch = [](char32_t c) -> int32_t { return c > 0xFFFF ? 16 : c >= 0x80 ? 12 : 8; };
   struct Case {
     const char* name;
     std::string text;
     int32_t wrapWidth;
+    TCharWidthFn width = FixedWidth;
   };
   const Case kCases[] = {
       {"plain", std::string(5 * kSpan + 7, 'a'), 0},
@@ -145,11 +148,14 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
       // 3 bytes, one unit: the pair (4 bytes, two units) lands across checkpoint columns.
       {"surrogate pairs", repeat("\xE2\x82\xAC" "\xF0\x9F\x98\x80" "x\t", 8 * kSpan), 0},
       {"wrapped rows longer than a span", repeat("abc\tdefW ", 16 * kSpan), 250000},
+      {"fixed pitch, plain", std::string(5 * kSpan + 7, 'a'), 0, pitch},
+      {"fixed pitch, ASCII runs between TABs, pairs and control characters",
+       repeat("ab\tW \xE2\x82\xAC" "cd\x01" "\xF0\x9F\x98\x80" "ef ~", 8 * kSpan), 0, pitch},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const TTextModel m = ModelOf(c.text);
-    TCharWidths widths(FixedWidth);
+    TCharWidths widths(c.width);
     TWrapLayout layout(m, widths);
     layout.Reset(c.wrapWidth);
     TRow row;
@@ -184,10 +190,17 @@ TEST(WrapLayout, CheckpointsGiveTheOffsetsOfMeasuringFromTheRowStart) {
           EXPECT_EQ(layout.ColumnAtX(row, at), reference(at)) << "x " << at;
         }
       }
-      EXPECT_GE(layout.XCheckpointCount(row), 3u);
       const TColumnX mark = layout.CheckpointAtX(row, want[2 * kSpan + 100]);
-      EXPECT_EQ(mark.col, row.start + 2 * kSpan);
-      EXPECT_EQ(mark.x, want[2 * kSpan]);
+      if (m.PlainAscii(row.line) && widths.UniformAsciiWidth() > 0) {
+        // Printable ASCII in a fixed-pitch font: offsets counted, nothing measured to keep.
+        EXPECT_EQ(layout.XCheckpointCount(row), 0u);
+        EXPECT_EQ(mark.col, row.start + 2 * kSpan + 100);
+        EXPECT_EQ(mark.x, want[2 * kSpan + 100]);
+      } else {
+        EXPECT_GE(layout.XCheckpointCount(row), 3u);
+        EXPECT_EQ(mark.col, row.start + 2 * kSpan);
+        EXPECT_EQ(mark.x, want[2 * kSpan]);
+      }
     }
   }
 }
@@ -228,6 +241,124 @@ TEST(WrapLayout, RewrapKeepsTheTopTextLine) {
     if (c.to > 0) {
       EXPECT_LE(layout.KnownRows(), top + 1) << "laid out no further than the top row";
     }
+  }
+}
+
+// A position far down (Ctrl+End, word wrap switched on far down, the scroll box dragged) is laid
+// out from near it, with estimated row numbers, instead of from the top. Its rows are rows a
+// wrap from the line's start could give; once the rows from the top reach them, every row and
+// every number is the one of laying out everything from the start, and Renumbered() takes a row
+// number kept by a view to the row now showing the same text.
+TEST(WrapLayout, AFarPositionIsLaidOutFromNearItAndRenumberedLater) {
+  const size_t kBig = 2 * TWrapLayout::kExactReach + 150'000;
+  std::string lines, words, letters;
+  for (int i = 0; lines.size() < kBig; ++i) {
+    lines += "<rect id=\"r" + std::to_string(i) + "\"/>" + (i % 9 == 4 ? std::string(90, 'w') + " x" : "") + "\n";
+  }
+  while (words.size() < kBig) words += "M 10 20 L 30 40 C 1 2 3 4 ";
+  while (letters.size() < kBig) letters += "abcdefghijklmnopqrstuvwxyz";
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t width;
+  };
+  const Case kCases[] = {
+      {"many lines, some wrapped", lines + "end", 300},
+      {"one long line of words", words, 170},
+      {"one long line without blanks", letters, 170},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTextModel m = ModelOf(c.text);
+    TCharWidths widths(FixedWidth);
+    TWrapLayout full(m, widths);
+    full.Reset(c.width);
+    while (!full.Step(1 << 20)) {
+    }
+    std::vector<TRow> want;
+    TRow row;
+    for (size_t r = 0; full.RowAt(r, row); ++r) want.push_back(row);
+    const auto indexOf = [&](uint32_t line, uint32_t col) { return full.RowOf(line, col); };
+    const auto sameRow = [](const TRow& a, const TRow& b) {
+      return a.line == b.line && a.start == b.start && a.end == b.end;
+    };
+    // Rows that follow each other cover the text without gaps, each no wider than the width.
+    const auto checkRun = [&](TWrapLayout& layout, size_t from, size_t count) {
+      TRow prev{}, r{};
+      for (size_t i = from; i < from + count && layout.RowAt(i, r); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_TRUE(r.end - r.start == 1 || layout.ColumnX(r, r.end) <= c.width || m.Line(r.line)[r.end - 1] == u' ');
+        if (i > from) {
+          EXPECT_TRUE(prev.end == m.LineLength(prev.line) ? r.line == prev.line + 1 && r.start == 0
+                                                         : r.line == prev.line && r.start == prev.end);
+        }
+        prev = r;
+      }
+    };
+
+    const auto last = static_cast<uint32_t>(m.LineCount() - 1);
+    const uint32_t endCol = m.LineLength(last);
+    const uint32_t midLine = last / 2, midCol = m.LineLength(midLine) / 2;
+    for (const auto& [line, col] : {std::pair{last, endCol}, std::pair{midLine, midCol}}) {
+      SCOPED_TRACE(testing::Message() << "position " << line << ":" << col);
+      TWrapLayout layout(m, widths);
+      layout.Reset(c.width);
+      size_t index = layout.RowOf(line, col);
+      const size_t generation = layout.Generation();
+      // A view showing the position at the bottom of its page: its top row lies above the run,
+      // which grows upwards to it (and may move down to make room: renumbered).
+      const size_t top = index - 20;
+      TRow topRow;
+      ASSERT_TRUE(layout.RowAt(top, topRow));
+      index = layout.Renumbered(index, generation);
+      const size_t indexGeneration = layout.Generation();
+      EXPECT_LT(layout.KnownRows(), 10u) << "nothing laid out from the top";
+      EXPECT_TRUE(layout.HasFarRun());
+      ASSERT_TRUE(layout.RowAt(index, row));
+      EXPECT_EQ(row.line, line);
+      EXPECT_TRUE(row.start <= col && (col < row.end || col == m.LineLength(line)));
+      checkRun(layout, index > 30 ? index - 30 : 0, 60);  // scrolled up a little, and down
+      if (m.LineCount() > 1) {
+        EXPECT_TRUE(sameRow(row, want[indexOf(line, col)])) << "rows from a line's start are exact";
+      }
+      while (!layout.Step(7000)) {
+      }
+      EXPECT_FALSE(layout.HasFarRun());
+      EXPECT_EQ(layout.Renumbered(top, generation), indexOf(topRow.line, topRow.start)) << "the top row kept";
+      // A row is followed by where it started: the row holding the position itself when the run
+      // began at a line's start (same breaks), at most the one before inside a long line.
+      index = layout.Renumbered(index, indexGeneration);
+      EXPECT_EQ(index, indexOf(row.line, row.start));
+      EXPECT_TRUE(index == indexOf(line, col) || (m.LineCount() == 1 && index + 1 == indexOf(line, col)));
+      EXPECT_EQ(layout.RowCount(), want.size());
+      for (size_t r = 0; r < want.size(); r += 97) {
+        ASSERT_TRUE(layout.RowAt(r, row));
+        EXPECT_TRUE(sameRow(row, want[r])) << "row " << r;
+      }
+    }
+
+    // The scroll box dragged to a row far down (within the estimated row count, the scroll bar's
+    // range): that row and the ones after it at once.
+    TWrapLayout dragged(m, widths);
+    dragged.Reset(c.width);
+    const size_t target = dragged.RowCount() * 3 / 4;
+    ASSERT_TRUE(dragged.RowAt(target, row));
+    EXPECT_LT(dragged.KnownRows(), 10u);
+    checkRun(dragged, target - 5, 40);
+
+    // Word wrap switched on with the view far down: the top line stays the top line.
+    TWrapLayout unwrapped(m, widths);
+    unwrapped.Reset(0);
+    const size_t topRow = m.LineCount() > 1 ? m.LineCount() - 20 : 0;
+    const size_t top = unwrapped.Rewrap(c.width, topRow);
+    const size_t generation = unwrapped.Generation();
+    EXPECT_LT(unwrapped.KnownRows(), 10u);
+    ASSERT_TRUE(unwrapped.RowAt(top, row));
+    EXPECT_EQ(row.line, topRow);
+    EXPECT_EQ(row.start, 0u);
+    while (!unwrapped.Step(1 << 16)) {
+    }
+    EXPECT_EQ(unwrapped.Renumbered(top, generation), indexOf(static_cast<uint32_t>(topRow), 0));
   }
 }
 
