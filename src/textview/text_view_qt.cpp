@@ -86,6 +86,7 @@ void TTextViewQt::MakeFonts(int pixelHeight) {
 void TTextViewQt::TextChanged() {
   sel_ = {};
   view_.topRow = 0;
+  topGeneration_ = layout_->Generation();
   view_.scrollX = 0;
   cache_.Invalidate(0);
   layoutStale_ = true;
@@ -116,7 +117,9 @@ void TTextViewQt::Relayout() {
   // The rows stay valid while the text, the font and the wrap width do: laying them out again
   // would cost as much as the first time.
   if (layoutStale_ || wrapWidth != layout_->WrapWidth()) {
+    KeepTop();
     view_.topRow = layout_->Rewrap(wrapWidth, view_.topRow);
+    topGeneration_ = layout_->Generation();
     layoutStale_ = false;
   }
   StartIdleSteps();
@@ -132,12 +135,28 @@ bool TTextViewQt::IdleDone() const {
   return layout_->Complete() && layout_->CheckpointsComplete() && cache_.Complete();
 }
 
+void TTextViewQt::KeepTop() {
+  if (topGeneration_ == layout_->Generation()) return;
+  view_.topRow = layout_->Renumbered(view_.topRow, topGeneration_);
+  topGeneration_ = layout_->Generation();
+}
+
 void TTextViewQt::IdleStep() {
+  KeepTop();
   const bool laidOut = layout_->Complete();
   if (!laidOut) layout_->Step(kLayoutStepUnits);
-  if (layout_->Complete() && layout_->StepCheckpoints(kLayoutStepUnits * 4)) cache_.Step(kHighlightStepUnits);
+  else layout_->StepCheckpoints(kLayoutStepUnits * 4);
+  // Highlighting ahead goes on beside the layout: rows painted from a provisional start are
+  // checked as soon as the exact states reach them, and painted again only if they were wrong.
+  cache_.Step(kHighlightStepUnits);
+  const size_t top = view_.topRow;
+  KeepTop();  // the rows from the top may have met the far run
+  bool repaint = view_.topRow != top;
+  const std::vector<size_t> corrected = cache_.TakeCorrections();
+  if (!repaint && !corrected.empty()) repaint = ShowsAnyLine(*layout_, view_, corrected);
   if (IdleDone()) idle_.stop();
-  if (!laidOut) UpdateScrollBars();
+  if (!laidOut || repaint) UpdateScrollBars();
+  if (repaint) viewport()->update();
 }
 
 int32_t TTextViewQt::MaxScrollX() const {
@@ -180,11 +199,15 @@ void TTextViewQt::UpdateScrollBars() {
 
 void TTextViewQt::ScrollBarMoved(bool vertical, int value) {
   if (applying_) return;
-  Guard([&] { ScrollTo(ScrollBarCommand({view_.topRow, view_.scrollX}, vertical, TScrollBarCode::Thumb, value, Range())); });
+  Guard([&] {
+    KeepTop();
+    ScrollTo(ScrollBarCommand({view_.topRow, view_.scrollX}, vertical, TScrollBarCode::Thumb, value, Range()));
+  });
 }
 
 void TTextViewQt::ScrollTo(TScrollPos pos) {
   pos = ClampScroll(pos, Range());
+  topGeneration_ = layout_->Generation();
   if (pos.topRow == view_.topRow && pos.scrollX == view_.scrollX) return;
   view_.topRow = pos.topRow;
   view_.scrollX = pos.scrollX;
@@ -192,7 +215,10 @@ void TTextViewQt::ScrollTo(TScrollPos pos) {
   viewport()->update();
 }
 
-void TTextViewQt::ShowCaret() { ScrollTo(ScrollToShow(*layout_, view_, sel_.caret)); }
+void TTextViewQt::ShowCaret() {
+  KeepTop();
+  ScrollTo(ScrollToShow(*layout_, view_, sel_.caret));
+}
 
 void TTextViewQt::CopyToClipboard() {
   if (sel_.Empty()) return;
@@ -206,6 +232,7 @@ void TTextViewQt::SelectAll() {
 }
 
 TPaintPlan TTextViewQt::PlanVisible() {
+  KeepTop();
   return PlanPaint(*layout_, cache_, sel_, view_, 0, view_.clientHeight);
 }
 
@@ -227,7 +254,10 @@ void TTextViewQt::paintEvent(QPaintEvent* e) {
   painter.fillRect(pr, window);
 
   TPaintPlan plan;
-  Guard([&] { plan = PlanPaint(*layout_, cache_, sel_, view_, pr.top(), pr.bottom() + 1); });
+  Guard([&] {
+    KeepTop();
+    plan = PlanPaint(*layout_, cache_, sel_, view_, pr.top(), pr.bottom() + 1);
+  });
   const int32_t rowLeft = view_.TextLeft() - view_.scrollX;
   QString chars;
   QVector<QPointF> positions;
@@ -310,6 +340,7 @@ void TTextViewQt::keyPressEvent(QKeyEvent* e) {
     return;
   }
   Guard([&] {
+    KeepTop();
     switch (command.kind) {
       case TKeyCommand::Kind::None: return;
       case TKeyCommand::Kind::SelectAll: SelectAll(); return;
@@ -327,6 +358,7 @@ void TTextViewQt::keyPressEvent(QKeyEvent* e) {
 
 void TTextViewQt::wheelEvent(QWheelEvent* e) {
   Guard([&] {
+    KeepTop();
     const TWheelScroll wheel = WheelCommand({view_.topRow, view_.scrollX}, wheelRest_, e->angleDelta().y(), Range());
     wheelRest_ = wheel.rest;
     ScrollTo(wheel.pos);
@@ -338,6 +370,7 @@ void TTextViewQt::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
   dragging_ = true;
   Guard([&] {
+    KeepTop();
     sel_ = Click(sel_, model_, HitTest(*layout_, view_, e->pos().x(), e->pos().y()),
                  (e->modifiers() & Qt::ShiftModifier) != 0);
     viewport()->update();
@@ -347,6 +380,7 @@ void TTextViewQt::mousePressEvent(QMouseEvent* e) {
 void TTextViewQt::mouseMoveEvent(QMouseEvent* e) {
   if (!dragging_) return;
   Guard([&] {
+    KeepTop();
     const TSelection next = DragTo(sel_, model_, HitTest(*layout_, view_, e->pos().x(), e->pos().y()));
     if (!(next == sel_)) {
       sel_ = next;

@@ -79,6 +79,8 @@ class TTextViewQt final : public QAbstractScrollArea {
   void ShowCaret();
   void ScrollBarMoved(bool vertical, int value);
   void IdleStep();
+  // The top row under the layout's current numbering (rows renumbered since it was taken).
+  void KeepTop();
   void StartIdleSteps();
   int32_t MaxScrollX() const;
   void Guard(const std::function<void()>& body);
@@ -93,6 +95,7 @@ class TTextViewQt final : public QAbstractScrollArea {
   bool applying_ = false;  // scroll bars set by program
   int32_t wheelRest_ = 0;
   uint64_t paints_ = 0;
+  size_t topGeneration_ = 0;  // the layout's numbering view_.topRow belongs to
   QTimer idle_;
 
   textview::TTextModel model_;
