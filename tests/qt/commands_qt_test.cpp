@@ -576,6 +576,37 @@ TEST_F(QtSourceWindowTest, ADragSelectsAndTheViewsMenuCopiesOrSelectsAll) {
   });
 }
 
+// A jump to the end of a large text, wrapped, before the idle work got there: the last line is
+// shown at once, and still shown when the idle work has laid out and highlighted everything
+// (the rows renumbered, the provisional colours checked).
+TEST_F(QtSourceWindowTest, CtrlEndOnALargeWrappedTextShowsTheEndAndKeepsItThroughTheIdleWork) {
+  {
+    std::ofstream out(folder_ / "files" / "c-large.svg");
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n";
+    for (int i = 0; i < 40000; ++i)
+      out << "  <rect id=\"r" << i << "\" x=\"10\" y=\"20\" width=\"30\" height=\"40\" fill=\"#c0c0c0\"/> <!-- a comment"
+          << " long enough that the line wraps in the window -->\n";
+    out << "</svg>\n";
+  }
+  QWidget* form = Open(File("c-large.svg"));
+  ASSERT_NE(form, nullptr);
+  WithSourceWindow(form, [&](QDialog* d, TTextViewQt* view) {
+    Click(Label(d, "Word Wrap"));
+    ASSERT_FALSE(view->IdleDone()) << "the jump comes before the idle work got there";
+    Key(view, Qt::Key_End, Qt::ControlModifier);
+    const uint32_t last = static_cast<uint32_t>(view->Model().LineCount() - 1);
+    textview::TPaintPlan plan = view->PlanVisible();
+    ASSERT_FALSE(plan.rows.empty());
+    EXPECT_EQ(plan.rows.back().line, last);
+    const uint32_t firstShown = plan.rows.front().line;
+    ASSERT_TRUE(WaitUntil([&] { return view->IdleDone(); }));
+    plan = view->PlanVisible();
+    EXPECT_EQ(plan.rows.back().line, last);
+    EXPECT_EQ(plan.rows.front().line, firstShown) << "the same text at the top";
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum()) << "the bar at its end";
+  });
+}
+
 TEST_F(QtSourceWindowTest, InfoShowsTheReportInAMessageBox) {
   QWidget* form = Open(File("a-square.svg"));
   ASSERT_NE(form, nullptr);
