@@ -18,9 +18,6 @@ namespace {
 // Idle work: the wrapped layout below the visible rows, the offset checkpoints of long lines,
 // and highlighting ahead.
 constexpr UINT_PTR kIdleTimer = 1;
-constexpr size_t kLayoutStepUnits = 256 * 1024;
-// Highlighting is cheaper per character than laying out: a few milliseconds a step.
-constexpr size_t kHighlightStepUnits = 1024 * 1024;
 constexpr UINT kCmdCopy = 1;
 constexpr UINT kCmdSelectAll = 2;
 
@@ -40,10 +37,7 @@ int TrackPos(HWND hwnd, int bar) {
 
 }  // namespace
 
-TTextViewWin::TTextViewWin() {
-  widths_ = std::make_unique<TCharWidths>([](char32_t) { return 8; });
-  layout_ = std::make_unique<TWrapLayout>(model_, *widths_);
-}
+TTextViewWin::TTextViewWin() = default;
 
 TTextViewWin::~TTextViewWin() {
   if (hwnd_) DestroyWindow(hwnd_);
@@ -56,7 +50,7 @@ bool TTextViewWin::Create(HWND parent, const Rect& bounds, int fontHeight, int c
   fontHeight_ = fontHeight;
   controlId_ = controlId;
   MakeFonts();
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | (wordWrap_ ? 0 : WS_HSCROLL);
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | (core_.WordWrap() ? 0 : WS_HSCROLL);
   hwnd_ = kTextViewClass.Create(this, style, parent, bounds, controlId, L"", WS_EX_CLIENTEDGE);
   if (!hwnd_) return false;
   Relayout();
@@ -94,9 +88,8 @@ void TTextViewWin::MakeFonts() {
   measureDc_.Select(fonts_[0].Get());
   TEXTMETRICW tm{};
   GetTextMetricsW(measureDc_.Get(), &tm);
-  view_.rowHeight = std::max<int32_t>(1, tm.tmHeight);
   HDC dc = measureDc_.Get();
-  widths_ = std::make_unique<TCharWidths>([dc](char32_t c) -> int32_t {
+  auto measure = [dc](char32_t c) -> int32_t {
     SIZE size{};
     if (c < 0x10000) {
       const wchar_t ch = static_cast<wchar_t>(c);
@@ -107,11 +100,8 @@ void TTextViewWin::MakeFonts() {
       GetTextExtentPoint32W(dc, pair, 2, &size);
     }
     return size.cx;
-  });
-  layout_ = std::make_unique<TWrapLayout>(model_, *widths_);
-  layoutStale_ = true;
-  digitWidth_ = std::max(1, widths_->Width(U'0'));
-  view_.textMargin = std::max(2, digitWidth_ / 2);
+  };
+  core_.SetFont(measure, tm.tmHeight);
 }
 
 void TTextViewWin::FreeFonts() {
@@ -120,18 +110,12 @@ void TTextViewWin::FreeFonts() {
 }
 
 void TTextViewWin::TextChanged() {
-  sel_ = {};
-  view_.topRow = 0;
-  topGeneration_ = layout_->Generation();
-  view_.scrollX = 0;
-  cache_.Invalidate(0);
-  layoutStale_ = true;
+  core_.TextChanged();
   Relayout();
 }
 
 void TTextViewWin::SetWordWrap(bool on) {
-  if (on == wordWrap_) return;
-  wordWrap_ = on;
+  if (!core_.SetWordWrap(on)) return;
   if (hwnd_) {
     LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
     style = on ? (style & ~static_cast<LONG_PTR>(WS_HSCROLL)) : (style | WS_HSCROLL);
@@ -139,132 +123,63 @@ void TTextViewWin::SetWordWrap(bool on) {
     ShowScrollBar(hwnd_, SB_HORZ, !on);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   }
-  view_.scrollX = 0;
   Relayout();
-  ShowCaret(sel_);
+  if (hwnd_) Apply(core_.ShowCaret());
 }
 
 void TTextViewWin::SetHighlighter(TTextHighlighter* highlighter) {
-  cache_.SetHighlighter(highlighter);
+  core_.SetHighlighter(highlighter);
   StartIdleSteps();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TTextViewWin::Relayout() {
-  view_.gutterWidth = GutterWidth(model_.LineCount(), digitWidth_);
   const Size client = hwnd_ ? ClientSize(hwnd_) : Size{};
-  view_.clientWidth = client.width;
-  view_.clientHeight = client.height;
-  const int32_t wrapWidth = wordWrap_ ? std::max(digitWidth_, client.width - view_.TextLeft() - view_.textMargin) : 0;
-  // The rows stay valid while the text, the font and the wrap width do (a new height, the second
-  // call of a wrap switch): laying them out again would cost as much as the first time.
-  if (layoutStale_ || wrapWidth != layout_->WrapWidth()) {
-    KeepTop();
-    view_.topRow = layout_->Rewrap(wrapWidth, view_.topRow);
-    topGeneration_ = layout_->Generation();
-    layoutStale_ = false;
-  }
+  core_.Relayout(client.width, client.height);
   StartIdleSteps();
   UpdateScrollBars();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void TTextViewWin::KeepTop() {
-  if (topGeneration_ == layout_->Generation()) return;
-  view_.topRow = layout_->Renumbered(view_.topRow, topGeneration_);
-  topGeneration_ = layout_->Generation();
-}
-
 void TTextViewWin::OnIdle() {
-  KeepTop();
-  const bool laidOut = layout_->Complete();
-  if (!laidOut) {
-    layout_->Step(kLayoutStepUnits);
-  } else {
-    layout_->StepCheckpoints(kLayoutStepUnits * 4);
-  }
-  // Highlighting ahead goes on beside the layout: rows painted from a provisional start are
-  // checked as soon as the exact states reach them, and painted again only if they were wrong.
-  cache_.Step(kHighlightStepUnits);
-  const size_t top = view_.topRow;
-  KeepTop();  // the rows from the top may have met the far run
-  bool repaint = view_.topRow != top;
-  const std::vector<size_t> corrected = cache_.TakeCorrections();
-  if (!repaint && !corrected.empty()) repaint = ShowsAnyLine(*layout_, view_, corrected);
-  if (IdleDone()) KillTimer(hwnd_, kIdleTimer);
-  if (!laidOut || repaint) UpdateScrollBars();
-  if (repaint) InvalidateRect(hwnd_, nullptr, FALSE);
+  const TIdleStep step = core_.IdleStep();
+  if (step.done) KillTimer(hwnd_, kIdleTimer);
+  Apply(step.update);
 }
 
 void TTextViewWin::StartIdleSteps() {
-  if (hwnd_ && !IdleDone()) SetTimer(hwnd_, kIdleTimer, 10, nullptr);
-}
-
-bool TTextViewWin::IdleDone() const {
-  return layout_->Complete() && layout_->CheckpointsComplete() && cache_.Complete();
-}
-
-int32_t TTextViewWin::MaxScrollX() const {
-  if (wordWrap_) return 0;
-  const int64_t width = static_cast<int64_t>(model_.LongestLine()) * digitWidth_ + view_.TextLeft() + digitWidth_;
-  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(0, width - view_.clientWidth), INT32_MAX / 2));
-}
-
-TScrollRange TTextViewWin::Range() const {
-  TScrollRange range;
-  range.rows = std::max<size_t>(1, layout_->RowCount());
-  range.pageRows = static_cast<size_t>(PageRows(view_));
-  range.maxScrollX = MaxScrollX();
-  range.pageWidth = std::max(1, view_.clientWidth - view_.TextLeft());
-  range.columnStep = digitWidth_ * 4;
-  return range;
+  if (hwnd_ && !core_.IdleDone()) SetTimer(hwnd_, kIdleTimer, TTextView::kIdleIntervalMs, nullptr);
 }
 
 void TTextViewWin::UpdateScrollBars() {
   if (!hwnd_) return;
-  const TScrollRange range = Range();
-  const size_t rows = range.rows;
-  const size_t page = range.pageRows;
-  const TScrollPos clamped = ClampScroll({view_.topRow, view_.scrollX}, range);
-  view_.topRow = clamped.topRow;
+  const TScrollRange range = core_.ScrollBarRange();
+  const TViewGeometry& view = core_.Geometry();
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   si.nMin = 0;
-  si.nMax = static_cast<int>(std::min<size_t>(rows - 1, INT32_MAX));
-  si.nPage = static_cast<UINT>(page);
-  si.nPos = static_cast<int>(view_.topRow);
+  si.nMax = static_cast<int>(std::min<size_t>(range.rows - 1, INT32_MAX));
+  si.nPage = static_cast<UINT>(range.pageRows);
+  si.nPos = static_cast<int>(view.topRow);
   SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
-  if (!wordWrap_) {
-    const int32_t maxX = range.maxScrollX;
-    view_.scrollX = clamped.scrollX;
-    const int32_t textWidth = range.pageWidth;
-    si.nMax = maxX + textWidth - 1;
-    si.nPage = static_cast<UINT>(textWidth);
-    si.nPos = view_.scrollX;
+  if (!core_.WordWrap()) {
+    si.nMax = range.maxScrollX + range.pageWidth - 1;
+    si.nPage = static_cast<UINT>(range.pageWidth);
+    si.nPos = view.scrollX;
     SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
   }
 }
 
-void TTextViewWin::ScrollTo(TScrollPos pos) {
-  pos = ClampScroll(pos, Range());
-  topGeneration_ = layout_->Generation();
-  if (pos.topRow == view_.topRow && pos.scrollX == view_.scrollX) return;
-  view_.topRow = pos.topRow;
-  view_.scrollX = pos.scrollX;
-  UpdateScrollBars();
-  InvalidateRect(hwnd_, nullptr, FALSE);
-}
-
-void TTextViewWin::ShowCaret(const TSelection& sel) {
+void TTextViewWin::Apply(TViewUpdate update) {
   if (!hwnd_) return;
-  KeepTop();
-  ScrollTo(ScrollToShow(*layout_, view_, sel.caret));
+  if (update.scrollBars) UpdateScrollBars();
+  if (update.repaint) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void TTextViewWin::CopyToClipboard() {
-  if (sel_.Empty() || !hwnd_) return;
-  const std::u16string text = SelectedText(model_, sel_);
+  if (core_.Selection().Empty() || !hwnd_) return;
+  const std::u16string text = core_.SelectedText();
   ClipboardWriter clipboard(hwnd_);
   if (!clipboard.Opened()) return;
   clipboard.Empty();
@@ -272,7 +187,7 @@ void TTextViewWin::CopyToClipboard() {
 }
 
 void TTextViewWin::SelectAll() {
-  sel_ = textview::SelectAll(model_);
+  core_.SelectAll();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -297,14 +212,17 @@ void TTextViewWin::OnPaint() {
   };
   fill(pr.left, pr.top, pr.right, pr.bottom, window);
 
-  KeepTop();
-  const TPaintPlan plan = PlanPaint(*layout_, cache_, sel_, view_, pr.top, pr.bottom);
-  const int32_t rowLeft = view_.TextLeft() - view_.scrollX;
+  const TPaintPlan plan = core_.Plan(pr.top, pr.bottom);
+  const TViewGeometry& view = core_.Geometry();
+  const TTextModel& model = core_.Model();
+  TCharWidths& widths = core_.Widths();
+  const int32_t digitWidth = core_.DigitWidth();
+  const int32_t rowLeft = view.TextLeft() - view.scrollX;
   std::vector<wchar_t> chars;
   std::vector<INT> dx;
   for (const TPaintRow& row : plan.rows) {
-    const std::u16string_view line = model_.Line(row.line);
-    const int bottom = row.top + view_.rowHeight;
+    const std::u16string_view line = model.Line(row.line);
+    const int bottom = row.top + view.rowHeight;
     for (const TPaintRun& run : row.runs) {
       // Characters left of the client area are skipped, those right of it not drawn.
       int32_t x = run.x;
@@ -312,8 +230,8 @@ void TTextViewWin::OnPaint() {
       chars.clear();
       dx.clear();
       int32_t startX = x;
-      for (uint32_t i = run.start; i < run.end && x <= view_.clientWidth; ++i) {
-        const int32_t adv = widths_->Advance(line, i, rel);
+      for (uint32_t i = run.start; i < run.end && x <= view.clientWidth; ++i) {
+        const int32_t adv = widths.Advance(line, i, rel);
         if (x + adv < 0 && chars.empty()) {
           x += adv;
           rel += adv;
@@ -336,14 +254,14 @@ void TTextViewWin::OnPaint() {
       ExtTextOutW(mem, startX, row.top, ETO_OPAQUE | ETO_CLIPPED, &rc, chars.data(), static_cast<UINT>(chars.size()),
                   dx.data());
     }
-    if (row.breakSelected) fill(row.textEndX, row.top, row.textEndX + digitWidth_, bottom, selBack);
+    if (row.breakSelected) fill(row.textEndX, row.top, row.textEndX + digitWidth, bottom, selBack);
   }
 
   // The gutter, over any text scrolled under it.
-  if (pr.left < view_.TextLeft()) {
+  if (pr.left < view.TextLeft()) {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    fill(0, pr.top, view_.gutterWidth, pr.bottom, face);
-    fill(view_.gutterWidth, pr.top, view_.TextLeft(), pr.bottom, window);
+    fill(0, pr.top, view.gutterWidth, pr.bottom, face);
+    fill(view.gutterWidth, pr.top, view.TextLeft(), pr.bottom, window);
     SelectObject(mem, fonts_[0].Get());
     SetTextColor(mem, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(mem, TRANSPARENT);
@@ -351,7 +269,7 @@ void TTextViewWin::OnPaint() {
     for (const TPaintRow& row : plan.rows) {
       if (!row.firstOfLine) continue;
       const std::wstring number = std::to_wstring(row.line + 1);
-      ExtTextOutW(mem, view_.gutterWidth - digitWidth_, row.top, 0, nullptr, number.c_str(),
+      ExtTextOutW(mem, view.gutterWidth - digitWidth, row.top, 0, nullptr, number.c_str(),
                   static_cast<UINT>(number.size()), nullptr);
     }
     SetTextAlign(mem, TA_LEFT | TA_TOP);
@@ -363,19 +281,12 @@ void TTextViewWin::OnPaint() {
 void TTextViewWin::OnKeyDown(WPARAM key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   const TKeyCommand command = KeyCommand(static_cast<uint32_t>(key), ctrl);
-  KeepTop();
   switch (command.kind) {
     case TKeyCommand::Kind::None: return;
     case TKeyCommand::Kind::SelectAll: SelectAll(); return;
     case TKeyCommand::Kind::Copy: CopyToClipboard(); return;
-    case TKeyCommand::Kind::Move: break;
+    case TKeyCommand::Kind::Move: Apply(core_.MoveCaret(command.move, shift)); return;
   }
-  const TSelection next = MoveCaret(sel_, model_, *layout_, command.move, shift, PageRows(view_));
-  if (!(next == sel_)) {
-    sel_ = next;
-    InvalidateRect(hwnd_, nullptr, FALSE);
-  }
-  ShowCaret(sel_);
 }
 
 void TTextViewWin::OnScroll(bool vertical, WORD code) {
@@ -392,25 +303,19 @@ void TTextViewWin::OnScroll(bool vertical, WORD code) {
     default: return;
   }
   const int thumb = command == TScrollBarCode::Thumb ? TrackPos(hwnd_, vertical ? SB_VERT : SB_HORZ) : 0;
-  KeepTop();
-  ScrollTo(ScrollBarCommand({view_.topRow, view_.scrollX}, vertical, command, thumb, Range()));
+  Apply(core_.ScrollBar(vertical, command, thumb));
 }
 
-void TTextViewWin::OnWheel(int delta) {
-  KeepTop();
-  const TWheelScroll wheel = WheelCommand({view_.topRow, view_.scrollX}, wheelRest_, delta, Range());
-  wheelRest_ = wheel.rest;
-  ScrollTo(wheel.pos);
-}
+void TTextViewWin::OnWheel(int delta) { Apply(core_.Wheel(delta)); }
 
 void TTextViewWin::OnContextMenu(LPARAM lParam) {
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (pt.x == -1 && pt.y == -1) {  // from the keyboard: at the view's top left corner
-    pt = {view_.TextLeft(), 0};
+    pt = {core_.Geometry().TextLeft(), 0};
     ClientToScreen(hwnd_, &pt);
   }
   const MenuHandle menu("Cannot create the context menu");
-  AppendMenuW(menu.Get(), MF_STRING | (sel_.Empty() ? MF_GRAYED : 0), kCmdCopy, L"Copy");
+  AppendMenuW(menu.Get(), MF_STRING | (core_.Selection().Empty() ? MF_GRAYED : 0), kCmdCopy, L"Copy");
   AppendMenuW(menu.Get(), MF_STRING, kCmdSelectAll, L"Select All");
   const UINT cmd = TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
   if (cmd == kCmdCopy) CopyToClipboard();
@@ -438,30 +343,13 @@ LRESULT TTextViewWin::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDBLCLK:
       SetFocus(window);
       SetCapture(window);
-      dragging_ = true;
-      KeepTop();
-      sel_ = Click(sel_, model_, HitTest(*layout_, view_, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)),
-                   (wParam & MK_SHIFT) != 0);
+      core_.Press(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case WM_MOUSEMOVE:
-      if (dragging_) {
-        KeepTop();
-        const TSelection next =
-            DragTo(sel_, model_, HitTest(*layout_, view_, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-        if (!(next == sel_)) {
-          sel_ = next;
-          InvalidateRect(window, nullptr, FALSE);
-          ShowCaret(sel_);
-        }
-      }
-      return 0;
+    case WM_MOUSEMOVE: Apply(core_.DragTo(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
-      if (dragging_) {
-        dragging_ = false;
-        if (message == WM_LBUTTONUP) ReleaseCapture();
-      }
+      if (core_.Release() && message == WM_LBUTTONUP) ReleaseCapture();
       return 0;
     case WM_CONTEXTMENU: OnContextMenu(lParam); return 0;
     case WM_TIMER:

@@ -1,24 +1,18 @@
 // The read-only text view control on Win32: a line-number gutter, word wrap on or off, a hidden
 // caret, mouse and keyboard selection, Ctrl+C / Ctrl+A, a context menu with "Copy" and
-// "Select All", and a highlighter hook. What it shows and where is decided by the portable parts
-// (text model, wrap layout, highlight cache, selection, paint plan); this file draws the plan and
-// turns messages into their calls.
+// "Select All", and a highlighter hook. What it shows and where is decided by the portable view
+// (TTextView: text, rows, highlighting, selection, scrolling, idle work); this file measures with
+// its font, draws the plan, runs the idle timer, sets the scroll bars and turns messages into calls.
 #pragma once
 
 #include <windows.h>
 
 #include <exception>
 #include <functional>
-#include <memory>
 
 #include "base/geometry.h"
 #include "platform/window_win.h"
-#include "textview/highlight_cache.h"
-#include "textview/paint_plan.h"
-#include "textview/selection.h"
-#include "textview/text_model.h"
-#include "textview/view_commands.h"
-#include "textview/wrap_layout.h"
+#include "textview/text_view.h"
 
 namespace pictara {
 
@@ -38,16 +32,16 @@ class TTextViewWin {
   void SetBounds(const Rect& bounds);
 
   // The text: change it through Model(), then call TextChanged (selection and scrolling start over).
-  textview::TTextModel& Model() { return model_; }
+  textview::TTextModel& Model() { return core_.Model(); }
   void TextChanged();
 
   void SetWordWrap(bool on);  // scroll bars: vertical only while wrapping, both otherwise
-  bool WordWrap() const { return wordWrap_; }
+  bool WordWrap() const { return core_.WordWrap(); }
   void SetHighlighter(TTextHighlighter* highlighter);  // null: plain text
-  TTextHighlighter* Highlighter() const { return cache_.Highlighter(); }
+  TTextHighlighter* Highlighter() const { return core_.Highlighter(); }
 
-  bool SelectionEmpty() const { return sel_.Empty(); }
-  const textview::TSelection& Selection() const { return sel_; }
+  bool SelectionEmpty() const { return core_.Selection().Empty(); }
+  const textview::TSelection& Selection() const { return core_.Selection(); }
   void CopyToClipboard();
   void SelectAll();
 
@@ -64,20 +58,14 @@ class TTextViewWin {
   void FreeFonts();
   void Relayout();        // after a size, font, wrap or text change
   void UpdateScrollBars();
-  textview::TScrollRange Range() const;
-  void ScrollTo(textview::TScrollPos pos);  // clamped into Range()
-  void ShowCaret(const textview::TSelection& sel);
+  void Apply(textview::TViewUpdate update);  // scroll bars set again, painted again
   void OnPaint();
   void OnKeyDown(WPARAM key);
   void OnScroll(bool vertical, WORD code);
   void OnWheel(int delta);
   void OnContextMenu(LPARAM lParam);
   void StartIdleSteps();
-  bool IdleDone() const;
   void OnIdle();
-  // The top row under the layout's current numbering (rows renumbered since it was taken).
-  void KeepTop();
-  int32_t MaxScrollX() const;
 
   HWND hwnd_ = nullptr;
   HWND parent_ = nullptr;
@@ -86,19 +74,7 @@ class TTextViewWin {
   int fontHeight_ = -13;
   FontHandle fonts_[4];  // plain, bold, italic, bold italic
   MemoryDc measureDc_;   // the plain font selected, for measuring
-  int32_t digitWidth_ = 8;
-  bool wordWrap_ = false;
-  bool layoutStale_ = true;  // the text or the font changed since the rows were laid out
-  bool dragging_ = false;
-  int32_t wheelRest_ = 0;  // wheel turn short of a notch, kept for the next one
-  size_t topGeneration_ = 0;  // the layout's numbering view_.topRow belongs to
-
-  textview::TTextModel model_;
-  std::unique_ptr<textview::TCharWidths> widths_;
-  std::unique_ptr<textview::TWrapLayout> layout_;
-  textview::THighlightCache cache_{model_};
-  textview::TSelection sel_;
-  textview::TViewGeometry view_;
+  textview::TTextView core_;
 };
 
 }  // namespace pictara
