@@ -41,7 +41,8 @@ class LinuxPackage(unittest.TestCase):
             symbols = subprocess.run(["nm", "-D", "--defined-only", library], capture_output=True, text=True,
                                      check=True).stdout.split()[2::3]
             self.assertEqual(sorted(symbols), sorted(["ListLoad", "ListLoadW", "ListLoadNext", "ListLoadNextW",
-                                                      "ListCloseWindow", "ListGetDetectString", "ListSetDefaultParams"]))
+                                                      "ListCloseWindow", "ListGetDetectString", "ListSetDefaultParams",
+                                                      "ListSendCommand"]))
             self.assertNotIn(".debug_info", subprocess.run(["objdump", "-h", library], capture_output=True,
                                                            text=True).stdout)
 
