@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textview/highlight_cache.h"
@@ -79,5 +80,37 @@ struct TScrollPos {
   bool operator==(const TScrollPos&) const = default;
 };
 TScrollPos ScrollToShow(TWrapLayout& layout, const TViewGeometry& view, TTextPos pos);
+
+// The units of a run that a paint draws: those wholly left of the client area are skipped (scrolled
+// out), none is drawn that starts right of it. draw(i, x, advance) is called for each in order, x
+// being its client x (a TAB advances to its stop counted from the row's start at rowLeft).
+struct TDrawnUnits {
+  bool any = false;    // nothing to draw when false
+  int32_t startX = 0;  // client x of the first unit drawn
+  int32_t endX = 0;    // client x after the last
+};
+template <class Draw>
+TDrawnUnits ForDrawnUnits(TCharWidths& widths, std::u16string_view line, const TPaintRun& run, int32_t rowLeft,
+                          int32_t clientWidth, Draw&& draw) {
+  TDrawnUnits out;
+  int32_t x = run.x;
+  int32_t rel = run.x - rowLeft;
+  out.startX = x;
+  for (uint32_t i = run.start; i < run.end && x <= clientWidth; ++i) {
+    const int32_t adv = widths.Advance(line, i, rel);
+    if (x + adv < 0 && !out.any) {
+      x += adv;
+      rel += adv;
+      out.startX = x;
+      continue;
+    }
+    draw(i, x, adv);
+    out.any = true;
+    x += adv;
+    rel += adv;
+  }
+  out.endX = x;
+  return out;
+}
 
 }  // namespace pictara::textview

@@ -182,43 +182,31 @@ void TTextViewQt::paintEvent(QPaintEvent* e) {
   for (const TPaintRow& row : plan.rows) {
     const std::u16string_view line = model.Line(row.line);
     for (const TPaintRun& run : row.runs) {
-      // Characters left of the client area are skipped, those right of it not drawn. Each glyph
-      // goes where the layout measured it (as the Win32 view's character offsets do), so that a
-      // bold run is never wider than the room the layout gave it.
-      int32_t x = run.x;
-      int32_t rel = run.x - rowLeft;
-      int32_t startX = x;
+      // Each glyph goes where the layout measured it (as the Win32 view's character offsets do),
+      // so that a bold run is never wider than the room the layout gave it.
       chars.clear();
       positions.clear();
-      for (uint32_t i = run.start; i < run.end && x <= view.clientWidth; ++i) {
-        const int32_t adv = widths.Advance(line, i, rel);
-        if (x + adv < 0 && chars.isEmpty()) {
-          x += adv;
-          rel += adv;
-          startX = x;
-          continue;
-        }
-        const char16_t c = line[i];
-        // A glyph per code point: the second half of a surrogate pair has no position of its own.
-        if (!(c >= 0xDC00 && c <= 0xDFFF && !chars.isEmpty() && QChar(chars.at(chars.size() - 1)).isHighSurrogate()))
-          positions.push_back(QPointF(x, row.top + ascent_));
-        chars.append(c == u'\t' ? QChar(u' ') : QChar(c));
-        x += adv;
-        rel += adv;
-      }
-      if (chars.isEmpty()) continue;
+      const TDrawnUnits drawn =
+          ForDrawnUnits(widths, line, run, rowLeft, view.clientWidth, [&](uint32_t i, int32_t x, int32_t) {
+            const char16_t c = line[i];
+            // A glyph per code point: the second half of a surrogate pair has no position of its own.
+            if (!(c >= 0xDC00 && c <= 0xDFFF && !chars.isEmpty() && QChar(chars.at(chars.size() - 1)).isHighSurrogate()))
+              positions.push_back(QPointF(x, row.top + ascent_));
+            chars.append(c == u'\t' ? QChar(u' ') : QChar(c));
+          });
+      if (!drawn.any) continue;
       const THighlighterAttribute* a = run.attribute;
       const TFontStyles style = a ? a->Style : 0;
       const QColor back = run.selected ? selBack : (a && a->Background != kNoColor ? ToQColor(a->Background) : window);
       const QColor fore = run.selected ? selText : (a && a->Foreground != kNoColor ? ToQColor(a->Foreground) : text);
-      painter.fillRect(QRect(startX, row.top, x - startX, view.rowHeight), back);
+      painter.fillRect(QRect(drawn.startX, row.top, drawn.endX - drawn.startX, view.rowHeight), back);
       painter.setPen(fore);
       const QRawFont& raw = rawFonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)];
       QVector<quint32> glyphs = raw.glyphIndexesForString(chars);
       if (glyphs.size() != positions.size()) {
         // A font that maps the text otherwise: the text as one piece, where the run starts.
         painter.setFont(fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)]);
-        painter.drawText(startX, row.top + ascent_, chars);
+        painter.drawText(drawn.startX, row.top + ascent_, chars);
         continue;
       }
       QGlyphRun glyphRun;

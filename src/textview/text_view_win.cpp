@@ -224,34 +224,22 @@ void TTextViewWin::OnPaint() {
     const std::u16string_view line = model.Line(row.line);
     const int bottom = row.top + view.rowHeight;
     for (const TPaintRun& run : row.runs) {
-      // Characters left of the client area are skipped, those right of it not drawn.
-      int32_t x = run.x;
-      int32_t rel = run.x - rowLeft;
       chars.clear();
       dx.clear();
-      int32_t startX = x;
-      for (uint32_t i = run.start; i < run.end && x <= view.clientWidth; ++i) {
-        const int32_t adv = widths.Advance(line, i, rel);
-        if (x + adv < 0 && chars.empty()) {
-          x += adv;
-          rel += adv;
-          startX = x;
-          continue;
-        }
-        const char16_t c = line[i];
-        chars.push_back(c == u'\t' ? L' ' : static_cast<wchar_t>(c));
-        dx.push_back(adv);
-        x += adv;
-        rel += adv;
-      }
-      if (chars.empty()) continue;
+      const TDrawnUnits drawn =
+          ForDrawnUnits(widths, line, run, rowLeft, view.clientWidth, [&](uint32_t i, int32_t, int32_t adv) {
+            const char16_t c = line[i];
+            chars.push_back(c == u'\t' ? L' ' : static_cast<wchar_t>(c));
+            dx.push_back(adv);
+          });
+      if (!drawn.any) continue;
       const THighlighterAttribute* a = run.attribute;
       const TFontStyles style = a ? a->Style : 0;
       SelectObject(mem, fonts_[((style & fsBold) ? 1 : 0) | ((style & fsItalic) ? 2 : 0)].Get());
       SetTextColor(mem, run.selected ? selText : (a ? ColourOr(a->Foreground, text) : text));
       SetBkColor(mem, run.selected ? selBack : (a ? ColourOr(a->Background, window) : window));
-      RECT rc{startX, row.top, x, bottom};
-      ExtTextOutW(mem, startX, row.top, ETO_OPAQUE | ETO_CLIPPED, &rc, chars.data(), static_cast<UINT>(chars.size()),
+      RECT rc{drawn.startX, row.top, drawn.endX, bottom};
+      ExtTextOutW(mem, drawn.startX, row.top, ETO_OPAQUE | ETO_CLIPPED, &rc, chars.data(), static_cast<UINT>(chars.size()),
                   dx.data());
     }
     if (row.breakSelected) fill(row.textEndX, row.top, row.textEndX + digitWidth, bottom, selBack);

@@ -517,5 +517,72 @@ TEST(PaintPlan, ScrollToShowMovesOnlyAsFarAsNeeded) {
   EXPECT_EQ(ScrollToShow(layout, view, {20, 95}), (TScrollPos{20, 0}));
 }
 
+// What a paint draws of a run scrolled sideways: every unit at the x measuring from the row's start
+// gives it (TAB stops count from there, not from the client's edge), starting with the first unit
+// that reaches into the client area and ending with the last that starts inside it.
+TEST(PaintPlan, DrawnUnitsSitWhereTheRowMeasuresThem) {
+  const TTextModel m = ModelOf("a\tbcWd\t\xF0\x9F\x98\x80 efgh\tij klmnopqrstuvwxyz0123456789 the end");
+  TCharWidths widths(FixedWidth);
+  TWrapLayout layout(m, widths);
+  layout.Reset(0);
+  THighlightCache cache(m);
+  TRow row;
+  ASSERT_TRUE(layout.RowAt(0, row));
+  struct Case {
+    const char* name;
+    int32_t scrollX;
+    int32_t clientWidth;
+  };
+  const Case kCases[] = {
+      {"not scrolled, all inside", 0, 1000},
+      {"not scrolled, cut at the right", 0, 150},
+      {"scrolled into the first TAB", 35, 200},
+      {"scrolled into the wide character", 115, 120},
+      {"scrolled into the pair", 165, 100},
+      {"scrolled past the end", 2000, 100},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TViewGeometry view;
+    view.rowHeight = 10;
+    view.gutterWidth = 30;
+    view.scrollX = c.scrollX;
+    view.clientWidth = c.clientWidth;
+    view.clientHeight = 10;
+    const int32_t rowLeft = view.TextLeft() - view.scrollX;
+    const TPaintPlan plan = PlanPaint(layout, cache, {}, view, 0, view.clientHeight);
+    ASSERT_EQ(plan.rows.size(), 1u);
+    std::vector<uint32_t> units;
+    int32_t lastEnd = 0;
+    for (const TPaintRun& run : plan.rows[0].runs) {
+      std::vector<uint32_t> mine;
+      const TDrawnUnits drawn = ForDrawnUnits(widths, m.Line(0), run, rowLeft, view.clientWidth,
+                                              [&](uint32_t i, int32_t x, int32_t adv) {
+                                                SCOPED_TRACE(testing::Message() << "unit " << i);
+                                                EXPECT_EQ(x, rowLeft + layout.ColumnX(row, i));
+                                                EXPECT_EQ(x + adv, rowLeft + layout.ColumnX(row, i + 1));
+                                                EXPECT_GE(x + adv, 0) << "reaches into the client area";
+                                                EXPECT_LE(x, view.clientWidth);
+                                                mine.push_back(i);
+                                                lastEnd = x + adv;
+                                              });
+      ASSERT_EQ(drawn.any, !mine.empty());
+      if (mine.empty()) continue;
+      EXPECT_EQ(drawn.startX, rowLeft + layout.ColumnX(row, mine.front()));
+      EXPECT_EQ(drawn.endX, lastEnd);
+      units.insert(units.end(), mine.begin(), mine.end());
+    }
+    // Together the runs draw one unbroken stretch: from the first unit reaching into the client
+    // area to the last starting in it.
+    const auto right = [&](uint32_t i) { return rowLeft + layout.ColumnX(row, i + 1); };
+    const auto left = [&](uint32_t i) { return rowLeft + layout.ColumnX(row, i); };
+    std::vector<uint32_t> want;
+    for (uint32_t i = 0; i < m.LineLength(0); ++i) {
+      if (right(i) >= 0 && left(i) <= view.clientWidth) want.push_back(i);
+    }
+    EXPECT_EQ(units, want);
+  }
+}
+
 }  // namespace
 }  // namespace pictara::textview
