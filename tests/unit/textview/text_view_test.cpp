@@ -96,6 +96,7 @@ TEST(TextView, IdleStepsKeepTheTopTextAcrossTheRenumbering) {
     for (bool done = false; !done;) {
       ASSERT_LT(++steps, 1000);
       const size_t before = view.Geometry().topRow;
+      const size_t rowsBefore = view.ScrollBarRange().rows;
       const TIdleStep step = view.IdleStep();
       done = step.done;
       EXPECT_EQ(done, view.IdleDone());
@@ -103,7 +104,9 @@ TEST(TextView, IdleStepsKeepTheTopTextAcrossTheRenumbering) {
         ++renumbered;
         EXPECT_TRUE(step.update.repaint && step.update.scrollBars) << "step " << steps;
       }
-      if (step.update.scrollBars) view.ScrollBarRange();  // as the window does
+      if (view.ScrollBarRange().rows != rowsBefore) {
+        EXPECT_TRUE(step.update.scrollBars) << "the row count changed, step " << steps;
+      }
       if (step.update.repaint) view.Plan(0, kHeight);
     }
     EXPECT_GT(renumbered, 0) << "the fixture renumbers the top row";
