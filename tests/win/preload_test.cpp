@@ -155,6 +155,16 @@ class PreloadReal : public ::testing::Test {
     for (size_t at = traced.find(entry); at != std::string::npos; at = traced.find(entry, at + 1)) ++count;
     return count;
   }
+  // For a count of rasters that is off: what each folder holds, and the trace so far.
+  std::string Diag(const tb::PrivateTemp& temp) const {
+    std::string all = "temporary folder: ";
+    for (const std::wstring& f : tb::FilesIn(temp.Path())) all += tb::Narrow(f) + " ";
+    all += "| drawings: ";
+    for (const std::wstring& f : tb::FilesIn(drawings_)) all += tb::Narrow(f) + " ";
+    all += "| converters: ";
+    for (const std::wstring& f : tb::FilesIn(converters_.Path())) all += tb::Narrow(f) + " ";
+    return all + "\n" + tb::ReadFileBytes(trace_);
+  }
   // Pumps until every one of `files` has had a preparation finished.
   bool Prepared(std::initializer_list<std::wstring> files) const {
     return PumpUntil([&] {
@@ -184,7 +194,7 @@ TEST_F(PreloadReal, IdleThenSpaceShowsTheNextFileFromItsPreparation) {
     ASSERT_TRUE(shown);
     // Both neighbours prepared: two rasters waiting.
     ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
-    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u);
+    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u) << Diag(temp);
     const std::string traced = TracedLoad([&] { tb::PressKey(shown.Box(), VK_SPACE); });
     EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
     EXPECT_NE(traced.find("taken from its preparation"), std::string::npos) << traced;
@@ -248,7 +258,7 @@ TEST_F(PreloadReal, WithPreparingOffNothingRunsBesideTheViewer) {
     ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
     EXPECT_EQ(PreparationsOf(others + L"a.svg") + PreparationsOf(others + L"c.svg"), 0u);
     EXPECT_TRUE(tb::LinuxProcessesMentioning(tb::UnixPathOf(others)).empty());
-    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u) << "the busy viewer's two rasters only";
+    EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u) << "the busy viewer's two rasters only" << Diag(temp);
     const std::string traced = TracedLoad([&] { tb::PressKey(idle.Box(), VK_SPACE); });
     EXPECT_NE(idle.Lister().Caption().find(L"c.svg"), std::wstring::npos) << tb::Narrow(idle.Lister().Caption());
     EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
@@ -268,12 +278,14 @@ TEST_F(PreloadReal, AFileCopiedOverAfterItsPreparationShowsItsNewContent) {
   tb::ShownViewer shown(plugin, drawings_ + L"b.svg");
   ASSERT_TRUE(shown);
   ASSERT_TRUE(Prepared({drawings_ + L"a.svg", drawings_ + L"c.svg"}));
+  ASSERT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 2u) << Diag(temp);
   ASSERT_TRUE(CopyFileW(tb::FixturePath("viewer/square100.svg").c_str(), (drawings_ + L"c.svg").c_str(), FALSE));
   const std::string traced = TracedLoad([&] { tb::PressKey(shown.Box(), VK_SPACE); });
   EXPECT_NE(shown.Lister().Caption().find(L"c.svg"), std::wstring::npos);
   EXPECT_EQ(traced.find("taken from its preparation"), std::string::npos) << traced;
   EXPECT_NE(traced.find("converter run"), std::string::npos) << traced;
-  EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u) << "the stale raster is deleted";
+  EXPECT_EQ(tb::OurTemporaryFiles(temp.Path()).size(), 1u) << "the stale raster is deleted, a.svg's stays\n"
+                                                           << tb::ReadFileBytes(trace_);
 }
 
 // The host's own next file: a prepared one is used when the names match; another one is simply

@@ -72,6 +72,7 @@ inline bool WaitUntilGone(const wchar_t* exeName) {
 }
 
 inline void RemoveTree(const std::wstring& folder) {
+  testbed::StepOutOf(folder);
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {

@@ -49,8 +49,22 @@ std::wstring NewTempFolder(const wchar_t* prefix) {
   }
 }
 
+void StepOutOf(const std::wstring& folder) {
+  if (folder.empty()) return;
+  wchar_t current[32768] = {};
+  const DWORD n = GetCurrentDirectoryW(32768, current);
+  if (n == 0 || n >= 32768) return;
+  std::wstring inside = folder;
+  if (inside.back() != L'\\') inside += L'\\';
+  std::wstring here(current, n);
+  if (here.back() != L'\\') here += L'\\';
+  if (here.size() < inside.size() || _wcsnicmp(here.c_str(), inside.c_str(), inside.size()) != 0) return;
+  SetCurrentDirectoryW(ProgramFolder().c_str());
+}
+
 void RemoveTree(const std::wstring& folder) {
   if (folder.empty()) return;
+  StepOutOf(folder);
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(folder), ec);
 }

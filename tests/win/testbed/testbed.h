@@ -55,7 +55,11 @@ std::wstring FixturePath(const std::string& relative);
 std::wstring UnixPathToWindows(const std::string& unixPath);
 // A fresh empty temporary folder (trailing backslash); the caller removes it.
 std::wstring NewTempFolder(const wchar_t* prefix);
+// Removes the folder and all it holds. The plug-in leaves the process's current directory at its
+// own folder when it resolves a relative path, as a host sees it, and a current directory cannot be
+// removed: the process steps out of the folder first (StepOutOf), to the test program's folder.
 void RemoveTree(const std::wstring& folder);
+void StepOutOf(const std::wstring& folder);
 
 // ---- Windows by class and caption ------------------------------------------------------------
 
