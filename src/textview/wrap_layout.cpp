@@ -160,6 +160,13 @@ void TWrapLayout::NextRow() {
   nextLine_ = at.line;
   nextCol_ = at.col;
   MeetFar();
+  // The rows from the top need the far run's first number before they reach its text (its number
+  // was estimated too low): the run moves down, renumbered, with room to spare, so that a number
+  // never names two rows and the run moves only a few times on the way.
+  if (far_ && rows_.size() > far_->first) {
+    Renumber(far_->first, far_->rows);
+    far_->first = rows_.size() + std::max<size_t>(1024, rows_.size() / 4);
+  }
 }
 
 namespace {

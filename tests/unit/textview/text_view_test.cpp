@@ -108,6 +108,8 @@ TEST(TextView, IdleStepsKeepTheTopTextAcrossTheRenumbering) {
         EXPECT_TRUE(step.update.scrollBars) << "the row count changed, step " << steps;
       }
       if (step.update.repaint) view.Plan(0, kHeight);
+      // A paint between any two steps shows the same text at the top.
+      ASSERT_EQ(TopText(view), top) << "step " << steps;
     }
     EXPECT_GT(renumbered, 0) << "the fixture renumbers the top row";
     EXPECT_EQ(TopText(view), top);
