@@ -113,13 +113,7 @@ class CrispBench : public ::testing::Test {
   std::string Ini(const std::string& more) const {
     return "[Setup]\r\nRSVGPath=" + tb::Narrow(converter_) + "\r\n" + more;
   }
-  int Arrived() const {
-    const std::string trace = tb::ReadFileBytes(trace_);
-    int n = 0;
-    for (size_t at = trace.find("load: detail render"); at != std::string::npos; at = trace.find("load: detail render", at + 1))
-      ++n;
-    return n;
-  }
+  int Arrived() const { return static_cast<int>(tb::Occurrences(tb::ReadFileBytes(trace_), "load: detail render")); }
   // The view of the box as the viewer plans its render.
   static pictara::TDetailView ViewOf(HWND box, pictara::Size raster, pictara::Size displayed) {
     RECT rc;

@@ -52,12 +52,6 @@ bool PumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // A key press and the paint it causes, in milliseconds.
 double PressAndPaint(HWND viewer, HWND box, UINT key) {
   const double start = Now();
@@ -116,7 +110,7 @@ TEST(PreloadBench, SpaceAfterIdleAgainstTheConversion) {
     // Finished preparations of `file` traced after the trace's first `from` bytes.
     const auto preparations = [&](const std::wstring& file, size_t from) {
       const std::string traced = tb::ReadFileBytes(trace);
-      return Occurrences(traced.substr(std::min(from, traced.size())),
+      return tb::Occurrences(traced.substr(std::min(from, traced.size())),
                          "Pictara load: preparation of " + tb::Narrow(file) + "\n");
     };
     tb::ShownViewer prepared(on, nameOf(preparedFolder.Path(), 0));

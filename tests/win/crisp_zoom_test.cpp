@@ -78,23 +78,12 @@ class CrispZoom : public ::testing::Test {
            standIn + "\r\n" + more;
   }
   // Detail renders that have reached the box so far.
-  int Arrived() const {
-    const std::string trace = tb::ReadFileBytes(trace_);
-    int n = 0;
-    for (size_t at = trace.find("load: detail render"); at != std::string::npos; at = trace.find("load: detail render", at + 1))
-      ++n;
-    return n;
-  }
+  int Arrived() const { return static_cast<int>(tb::Occurrences(tb::ReadFileBytes(trace_), "load: detail render")); }
   bool ArrivedAtLeast(int n) const {
     return PumpUntil([&] { return Arrived() >= n; });
   }
   // Command lines the converter was given with the window options.
-  int WindowCalls() const {
-    const std::string log = tb::ReadFileBytes(log_);
-    int n = 0;
-    for (size_t at = log.find("--left"); at != std::string::npos; at = log.find("--left", at + 1)) ++n;
-    return n;
-  }
+  int WindowCalls() const { return static_cast<int>(tb::Occurrences(tb::ReadFileBytes(log_), "--left")); }
   static void ZoomTo(HWND box, int steps) {
     for (int i = 0; i < steps; ++i) tb::PressKey(box, VK_ADD);
   }

@@ -149,11 +149,7 @@ class PreloadReal : public ::testing::Test {
   }
   // The number of finished preparations of `file` in the trace so far.
   size_t PreparationsOf(const std::wstring& file) const {
-    const std::string traced = tb::ReadFileBytes(trace_);
-    const std::string entry = "Pictara load: preparation of " + tb::Narrow(file) + "\n";
-    size_t count = 0;
-    for (size_t at = traced.find(entry); at != std::string::npos; at = traced.find(entry, at + 1)) ++count;
-    return count;
+    return tb::Occurrences(tb::ReadFileBytes(trace_), "Pictara load: preparation of " + tb::Narrow(file) + "\n");
   }
   // For a count of rasters that is off: what each folder holds, and the trace so far.
   std::string Diag(const tb::PrivateTemp& temp) const {
@@ -347,10 +343,7 @@ TEST_F(PreloadReal, ABrokenNeighbourIsDroppedWithoutASecondConversion) {
   EXPECT_NE(shown.Lister().Caption().find(L"d.svg"), std::wstring::npos) << tb::Narrow(shown.Lister().Caption());
   // Two loads in the trace: c.svg failing without a converter of its own (at most the end of its
   // preparation waited for), d.svg converted: one converter started in all.
-  size_t starts = 0;
-  for (size_t at = traced.find("process start"); at != std::string::npos; at = traced.find("process start", at + 1))
-    ++starts;
-  EXPECT_EQ(starts, 1u) << traced;
+  EXPECT_EQ(tb::Occurrences(traced, "process start"), 1u) << traced;
   EXPECT_NE(traced.find("load " + tb::Narrow(drawings_) + "c.svg"), std::string::npos) << traced;
 }
 

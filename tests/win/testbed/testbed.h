@@ -36,6 +36,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,12 @@ bool PumpUntil(const std::function<bool()>& done, int pumpMs = 20);
 
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+// How often `what` occurs in `text` (entries of a trace or calls in a log read back).
+inline size_t Occurrences(std::string_view text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 // Writes (or replaces) the file with exactly these bytes; false when that failed.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
