@@ -120,7 +120,8 @@ TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
     std::vector<std::string> order;
   };
   std::vector<Drawing> drawings = {Drawing("convert/typical800x600.svg"), Drawing("viewer/shapes.svg"),
-                                   Drawing("viewer/diagram1000x500.svg"), Drawing("viewer/icon16.svg")};
+                                   Drawing("viewer/diagram1000x500.svg"), Drawing("viewer/page765x990.svg"),
+                                   Drawing("viewer/icon16.svg")};
   const int kRounds = Rounds(25);
   tb::ListerWindow lister({.file = L"", .width = 1024, .height = 768});
   for (int round = 0; round <= kRounds; ++round) {
@@ -222,7 +223,7 @@ TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
   tb::ListerWindow lister({.file = L"", .width = 1024, .height = 768});
   const std::wstring file = tb::FixturePath("viewer/screen1920x1080.svg");
-  std::vector<double> own, paint;
+  std::vector<double> own, ownOutside, paint;
   std::map<std::string, std::vector<double>> all;
   std::vector<std::string> allOrder;
   const int rounds = Rounds(9);
@@ -240,6 +241,9 @@ TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
     if (round == 0) continue;
     ASSERT_EQ(phases["total"].size(), 1u);
     own.push_back(phases["total"][0] - phases["converter run"][0]);
+    // Without what the converter started alone pays too (its process start) and what runs while
+    // it draws (the windows): the work before it starts and after it has exited.
+    ownOutside.push_back(own.back() - phases["process start"][0] - phases["window and control creation"][0]);
     for (const std::string& name : order) {
       if (!all.count(name)) allOrder.push_back(name);
       all[name].push_back(phases[name][0]);
@@ -249,6 +253,8 @@ TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
   std::printf("1920 x 1080 raster: own work on the thread %.2f ms %s (trace without the converter run), first paint "
               "%.2f ms %s\n",
               Median(own), Spread(own, "[%.1f-%.1f]").c_str(), Median(paint), Spread(paint, "[%.1f-%.1f]").c_str());
+  std::printf("  before the converter starts and after it has exited: %.2f ms %s\n", Median(ownOutside),
+              Spread(ownOutside, "[%.1f-%.1f]").c_str());
   for (const std::string& name : allOrder) std::printf("  %-32s %8.2f ms\n", name.c_str(), Median(all[name]));
   SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
 }

@@ -45,6 +45,39 @@ bool ValidPngDepth(PngColorType type, int depth) {
 
 }  // namespace
 
+// ---- TPictureMemoryScope ----------------------------------------------------------------------
+
+namespace {
+// A plain pointer: the scopes themselves own the memory.
+thread_local TPictureMemoryScope* gPictureMemory = nullptr;
+}  // namespace
+
+TPictureMemoryScope::TPictureMemoryScope() : previous_(gPictureMemory) { gPictureMemory = this; }
+
+TPictureMemoryScope::~TPictureMemoryScope() { gPictureMemory = previous_; }
+
+void TPictureMemoryScope::Prepare(size_t bytes) {
+  if (!gPictureMemory || bytes == 0) return;
+  std::vector<uint8_t>& block = gPictureMemory->block_;
+  block = std::vector<uint8_t>();
+  if (bytes > kMaxPixelBytes) return;
+  // Zeroing writes every page: that is the touch the decode would otherwise pay for.
+  if (!AllocateZeroed(bytes, block)) block = std::vector<uint8_t>();
+}
+
+size_t TPictureMemoryScope::ReadyBytes() { return gPictureMemory ? gPictureMemory->block_.size() : 0; }
+
+bool TPictureMemoryScope::Take(size_t bytes, std::vector<uint8_t>& out) {
+  if (!gPictureMemory) return false;
+  std::vector<uint8_t>& block = gPictureMemory->block_;
+  if (block.empty() || bytes == 0 || bytes > block.size() || block.size() - bytes > bytes / 2) return false;
+  out = std::move(block);
+  block = std::vector<uint8_t>();
+  // Shrinking keeps the memory where it is, and its bytes zero.
+  out.resize(bytes);
+  return true;
+}
+
 // ---- PngImage ---------------------------------------------------------------------------------
 
 int PngImage::Channels() const {
@@ -84,7 +117,7 @@ bool PngImage::Allocate(int32_t w, int32_t h, PngColorType type, int depth, size
   if (!MulFits(row, static_cast<size_t>(h), total)) return false;
   if (total > SIZE_MAX - slackBytes) return false;
   std::vector<uint8_t> mem;
-  if (!AllocateZeroed(total + slackBytes, mem)) return false;
+  if (!TPictureMemoryScope::Take(total + slackBytes, mem) && !AllocateZeroed(total + slackBytes, mem)) return false;
   width = w;
   height = h;
   colorType = type;

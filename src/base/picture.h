@@ -73,6 +73,36 @@ struct PngImage {
   bool Allocate(int32_t w, int32_t h, PngColorType type, int depth, size_t slackBytes = 0);
 };
 
+// ---- Memory made ready for a picture ----------------------------------------------------------
+
+// A decode right after the converter has exited would take a fresh block for the picture and pay
+// then for the first touch of each of its pages (costly under Wine, about a millisecond for a
+// screen-sized picture). A load makes that block ready while the converter still draws: while a
+// scope lives on a thread, Prepare leaves a zeroed block there whose pages have been touched, and
+// the first PngImage::Allocate on that thread that needs no more than the block, and not much
+// less (a small picture decoded meanwhile leaves it alone), takes it. A block not taken is freed
+// with its scope. Scopes nest; the innermost one counts.
+class TPictureMemoryScope {
+ public:
+  TPictureMemoryScope();
+  ~TPictureMemoryScope();
+  TPictureMemoryScope(const TPictureMemoryScope&) = delete;
+  TPictureMemoryScope& operator=(const TPictureMemoryScope&) = delete;
+
+  // Makes `bytes` ready in the innermost scope on this thread, in place of a block not taken.
+  // Nothing without a scope, or when the memory cannot be had.
+  static void Prepare(size_t bytes);
+  // The size of the block ready on this thread and not taken; 0 when none.
+  static size_t ReadyBytes();
+  // For PngImage::Allocate: hands over the block ready on this thread, cut to `bytes` (still
+  // zeroed), when it is large enough and no more than half as large again; false otherwise.
+  static bool Take(size_t bytes, std::vector<uint8_t>& out);
+
+ private:
+  std::vector<uint8_t> block_;
+  TPictureMemoryScope* previous_;
+};
+
 // ---- Bitmap -----------------------------------------------------------------------------------
 
 enum class PixelFormat : uint8_t { pf1bit = 1, pf4bit = 4, pf8bit = 8, pf24bit = 24, pf32bit = 32 };

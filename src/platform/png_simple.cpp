@@ -177,6 +177,13 @@ bool UnfilterPngRow(uint8_t filter, const uint8_t* src, uint8_t* dst, const uint
   return UnfilterRowPortableImpl(filter, src, dst, previous, stride, bpp);
 }
 
+size_t SimplePngDecodeBytes(Size size) {
+  if (!size.IsPositive()) return 0;
+  const uint64_t width = static_cast<uint64_t>(size.width) + 1, height = static_cast<uint64_t>(size.height) + 1;
+  const uint64_t bytes = height * (width * 4 + 1);
+  return bytes > SIZE_MAX / 4 ? 0 : static_cast<size_t>(bytes);
+}
+
 bool PngDataCanFillPicture(std::string_view bytes) {
   const std::optional<PngHeader> header = ReadPngHeader(bytes);
   if (!header || !header->complete) return true;

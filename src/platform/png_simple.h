@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/geometry.h"
 #include "base/picture.h"
 
 namespace pictara {
@@ -18,6 +19,11 @@ enum class SimplePngResult { Decoded, NotSimple, Damaged };
 // (the full decoder decides); Damaged: a simple header but broken data. Every length and size is
 // checked before it is used.
 SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image);
+
+// The memory DecodeSimplePng asks for a picture of `size` as a converter may write it: four bytes
+// a pixel and a filter byte a row (the image data is inflated in place), one pixel more each way
+// for a converter that rounds the size it was given. 0 when the size is not positive.
+size_t SimplePngDecodeBytes(Size size);
 
 // False when the file's image data cannot make the picture its header declares. Deflate gives at
 // most 1032 bytes for each byte it reads, so a header that claims more than that many times the

@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "platform/module.h"
+#include "platform/png_simple.h"
 #include "base/utf.h"
 #include "platform/load_trace.h"
 #include "render/late_outputs.h"
@@ -262,8 +263,11 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
   TRunControl control;
   const bool responsive = plan.ResponsiveWait;
   if (responsive) control.ResponsiveWindow = TResponsiveWaitScope::Current();
-  control.WhileRunning = [responsive](TRunControl& c) {
+  control.WhileRunning = [responsive, raster = plan.Raster](TRunControl& c) {
     TWhileConvertingScope::RunPending();
+    // The picture's memory, for a load that keeps some ready (the decode after the exit need not
+    // touch a fresh block then).
+    TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster));
     // The window to keep alive may have been made just now.
     if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();
   };

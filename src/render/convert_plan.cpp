@@ -123,9 +123,10 @@ TConvertPlan PlanConversion(const TConvertRequest& request, const TConvertFacts&
                " --page-width=" + Number(r.Window.width) + " --page-height=" + Number(r.Window.height) +
                " -o " + out;
       } else {
-        if (size.IsPositive())
+        if (size.IsPositive()) {
           args = " " + in + " -w " + Number(size.width) + " -h " + Number(size.height) + " -a -o " + out;
-        else
+          plan.Raster = size;
+        } else
           args = " " + in + " -o " + out;
       }
       if (!settings.RSVGAdditionalCmd.empty()) args = " " + settings.RSVGAdditionalCmd + args;
@@ -134,6 +135,7 @@ TConvertPlan PlanConversion(const TConvertRequest& request, const TConvertFacts&
       // Its own size only when a box was asked for; the additional arguments are rsvg-convert's.
       if (request.Box.IsPositive()) {
         args = " " + in + " -e=" + out + " -w" + Number(size.width) + " -h" + Number(size.height) + " -z";
+        plan.Raster = size;
       } else {
         args = " " + in + " -e=" + out + " -z";
       }

@@ -94,6 +94,10 @@ struct TConvertPlan {
   // The converter's output file; the caller's once the conversion has succeeded.
   std::string Output;
   Size Natural;
+  // The PNG raster the converter is asked to write, as large as it may be: rsvg-convert and
+  // Inkscape given a size. Not positive when unknown (ImageMagick writes a BMP; a region is no
+  // load's picture).
+  Size Raster;
   TProcessPriority Priority = TProcessPriority::Normal;
   uint32_t TimeoutMs = 0;
   // The wait keeps the viewer's windows alive and Esc gives up (for a viewer's load).

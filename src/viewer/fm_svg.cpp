@@ -206,6 +206,8 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
     BuildWindows();
     responsive.SetWindow(view_->Handle());
   });
+  // The conversion makes the picture's memory ready while its converter draws.
+  TPictureMemoryScope pictureMemory;
   // Kept apart until the load has succeeded: a status shown meanwhile (the wait answers messages
   // sent to the viewer) still tells of the picture shown.
   TStopWatch watch;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
 namespace pictara {
 namespace {
@@ -60,6 +62,49 @@ TEST(Bitmap, ConvertsPaletteAndDepths) {
   EXPECT_EQ(b.Stride(), 12u);
   EXPECT_EQ(b.PixelAt(0, 0), (Rgba{40, 50, 60, 255}));
   EXPECT_FALSE(b.ConvertTo(PixelFormat::pf8bit));
+}
+
+}  // namespace
+}  // namespace pictara
+
+namespace pictara {
+namespace {
+
+// Memory made ready for a picture goes to the first allocation of about its size on the same
+// thread, zeroed and cut to size; smaller pictures, other threads and allocations without a scope
+// get memory of their own, and a block nobody took goes with its scope.
+TEST(PictureMemoryScope, ReadyBlockGoesToAPictureOfItsSizeOnly) {
+  PngImage image;
+  TPictureMemoryScope::Prepare(1000);
+  EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u) << "no scope: nothing is kept";
+  {
+    TPictureMemoryScope scope;
+    TPictureMemoryScope::Prepare(4 * 100 * 50 + 50);
+    ASSERT_EQ(TPictureMemoryScope::ReadyBytes(), 20050u);
+    // A small picture (an icon decoded meanwhile) leaves the block alone.
+    ASSERT_TRUE(image.Allocate(16, 16, PngColorType::Rgba, 8));
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 20050u);
+    std::thread([] { EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u) << "another thread's"; }).join();
+    // An RGB picture of the size asked for, with room for in-place work, takes it.
+    ASSERT_TRUE(image.Allocate(100, 50, PngColorType::Rgb, 8, 50));
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
+    EXPECT_EQ(image.pixels.size(), 300u * 50 + 50);
+    EXPECT_GE(image.pixels.capacity(), 20050u) << "the block itself, not a copy";
+    EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](uint8_t b) { return b == 0; }));
+    // Too small a block is not taken.
+    TPictureMemoryScope::Prepare(100);
+    ASSERT_TRUE(image.Allocate(100, 50, PngColorType::Rgba, 8));
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 100u);
+    {
+      TPictureMemoryScope inner;
+      EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u) << "the innermost scope counts";
+    }
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 100u);
+    // A size that could never be had is refused, and the block before it goes.
+    TPictureMemoryScope::Prepare(SIZE_MAX);
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
+  }
+  EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
 }
 
 }  // namespace

@@ -68,6 +68,40 @@ TEST(SimplePng, RealRenderWithEveryFilterAndOpaqueRgb) {
   }
 }
 
+// A load makes the picture's memory ready while the converter draws, from the size it asked for:
+// the decode takes that block for an RGBA or an RGB render of that size, one pixel less each way
+// (a converter rounding), and gives the same picture as with fresh memory.
+TEST(SimplePng, DecodeTakesTheMemoryMadeReadyForItsSize) {
+  const std::string out = ::testing::TempDir() + "pictara_ready_png_" + std::to_string(::getpid()) + ".png";
+  struct Case {
+    const char* options;
+    Size asked;
+  };
+  const Case kCases[] = {{" -w 300 -h 150", {300, 150}}, {" -b white -w 300 -h 150", {300, 150}},
+                         {" -w 299 -h 149", {300, 150}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.options);
+    const std::string command =
+        "/usr/bin/rsvg-convert" + std::string(c.options) + " " + Fixture("viewer/diagram1000x500.svg") + " -o " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::optional<std::string> bytes = ReadFileBytes(out);
+    ASSERT_TRUE(bytes);
+    PngImage fresh, ready;
+    ASSERT_EQ(DecodeSimplePng(*bytes, fresh), SimplePngResult::Decoded);
+    TPictureMemoryScope scope;
+    TPictureMemoryScope::Prepare(SimplePngDecodeBytes(c.asked));
+    ASSERT_GT(TPictureMemoryScope::ReadyBytes(), 0u);
+    ASSERT_EQ(DecodeSimplePng(*bytes, ready), SimplePngResult::Decoded);
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u) << "the decode took the block";
+    EXPECT_EQ(ready.width, fresh.width);
+    EXPECT_EQ(ready.height, fresh.height);
+    EXPECT_EQ(ready.colorType, fresh.colorType);
+    EXPECT_TRUE(ready.pixels == fresh.pixels);
+    ::unlink(out.c_str());
+  }
+  EXPECT_EQ(SimplePngDecodeBytes({0, 10}), 0u);
+}
+
 // The fast unfiltering against the portable loop, byte for byte: every filter, both pixel sizes,
 // rows from one pixel to a few dozen (the sixteen-byte blocks and what is left after them), random
 // bytes (the Paeth predictor's ties included: small values make many), in separate buffers and in

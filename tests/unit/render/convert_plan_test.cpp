@@ -44,24 +44,26 @@ TEST(PlanConversion, CommandLines) {
     bool dontEnlarge;
     Size natural;
     const char* arguments;
+    // The PNG the converter is asked for (a BMP, or no size given: unknown).
+    Size raster;
   };
   const Case kCases[] = {
-      {"rsvg: fits the box", TConverter::Rsvg, {800, 800}, false, {200, 100}, " /d/IN~1.SVG -w 800 -h 400 -a -o /t/svg1.png"},
-      {"rsvg: not enlarged", TConverter::Rsvg, {800, 800}, true, {200, 100}, " /d/IN~1.SVG -w 200 -h 100 -a -o /t/svg1.png"},
+      {"rsvg: fits the box", TConverter::Rsvg, {800, 800}, false, {200, 100}, " /d/IN~1.SVG -w 800 -h 400 -a -o /t/svg1.png", {800, 400}},
+      {"rsvg: not enlarged", TConverter::Rsvg, {800, 800}, true, {200, 100}, " /d/IN~1.SVG -w 200 -h 100 -a -o /t/svg1.png", {200, 100}},
       {"rsvg: shrunk despite don't-enlarge", TConverter::Rsvg, {100, 100}, true, {200, 100},
-       " /d/IN~1.SVG -w 100 -h 50 -a -o /t/svg1.png"},
+       " /d/IN~1.SVG -w 100 -h 50 -a -o /t/svg1.png", {100, 50}},
       {"rsvg: huge declaration capped", TConverter::Rsvg, {0, 0}, false, {20000, 10000},
-       " /d/IN~1.SVG -w 5000 -h 2500 -a -o /t/svg1.png"},
-      {"rsvg: no size, no box", TConverter::Rsvg, {0, 0}, false, {0, 0}, " /d/IN~1.SVG -o /t/svg1.png"},
+       " /d/IN~1.SVG -w 5000 -h 2500 -a -o /t/svg1.png", {5000, 2500}},
+      {"rsvg: no size, no box", TConverter::Rsvg, {0, 0}, false, {0, 0}, " /d/IN~1.SVG -o /t/svg1.png", {0, 0}},
       {"rsvg: no size, the box is the render size", TConverter::Rsvg, {640, 480}, false, {0, 0},
-       " /d/IN~1.SVG -w 640 -h 480 -a -o /t/svg1.png"},
+       " /d/IN~1.SVG -w 640 -h 480 -a -o /t/svg1.png", {640, 480}},
       {"ImageMagick gets the box itself", TConverter::ImageMagick, {800, 800}, true, {200, 100},
-       " -resize 800x800 /d/IN~1.SVG /t/svg1.png"},
-      {"ImageMagick without box", TConverter::ImageMagick, {0, 0}, false, {200, 100}, " /d/IN~1.SVG /t/svg1.png"},
-      {"Inkscape with a box", TConverter::Inkscape, {800, 800}, false, {200, 100}, " /d/IN~1.SVG -e=/t/svg1.png -w800 -h400 -z"},
+       " -resize 800x800 /d/IN~1.SVG /t/svg1.png", {0, 0}},
+      {"ImageMagick without box", TConverter::ImageMagick, {0, 0}, false, {200, 100}, " /d/IN~1.SVG /t/svg1.png", {0, 0}},
+      {"Inkscape with a box", TConverter::Inkscape, {800, 800}, false, {200, 100}, " /d/IN~1.SVG -e=/t/svg1.png -w800 -h400 -z", {800, 400}},
       {"Inkscape, size unknown: the box", TConverter::Inkscape, {300, 200}, false, {0, 0},
-       " /d/IN~1.SVG -e=/t/svg1.png -w300 -h200 -z"},
-      {"Inkscape without a box: its own size", TConverter::Inkscape, {0, 0}, false, {200, 100}, " /d/IN~1.SVG -e=/t/svg1.png -z"},
+       " /d/IN~1.SVG -e=/t/svg1.png -w300 -h200 -z", {300, 200}},
+      {"Inkscape without a box: its own size", TConverter::Inkscape, {0, 0}, false, {200, 100}, " /d/IN~1.SVG -e=/t/svg1.png -z", {0, 0}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +77,7 @@ TEST(PlanConversion, CommandLines) {
     EXPECT_EQ(plan.Arguments, c.arguments);
     EXPECT_EQ(plan.Output, "/t/svg1.png");
     EXPECT_EQ(plan.Natural, c.natural);
+    EXPECT_EQ(plan.Raster, c.raster);
     EXPECT_TRUE(plan.CopyTo.empty());
     EXPECT_TRUE(plan.Temporaries.empty());
   }
@@ -153,6 +156,7 @@ TEST(PlanConversion, RegionAtAScale) {
   EXPECT_EQ(plan.Arguments,
             " -b white /d/IN~1.SVG -w 6400 -h 3200 --left=-1200 --top=-800 --page-width=640 --page-height=480 -o "
             "/t/svg1.png");
+  EXPECT_FALSE(plan.Raster.IsPositive()) << "a part of the drawing is no load's picture";
   request.Region = TConvertRegion{{300, 150}, {0, 0}, {300, 150}};
   EXPECT_EQ(PlanConversion(request, Facts(kRsvg), TSettings{}).Arguments,
             " /d/IN~1.SVG -w 300 -h 150 --left=0 --top=0 --page-width=300 --page-height=150 -o /t/svg1.png");

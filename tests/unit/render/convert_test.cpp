@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/png_simple.h"
 #include "render/temp_name.h"
 #include "settings/settings.h"
 
@@ -542,8 +543,9 @@ TEST(NewTempFileName, DrawsUntilTheNameIsFree) {
 }
 
 // The viewer builds its windows while its first converter runs: the work handed to the conversion
-// runs once, after the converter has started and before it is waited for; work that fails ends
-// the converter, leaves no file behind and passes its error on.
+// runs once, after the converter has started and before it is waited for (and the picture's memory
+// is made ready then); work that fails ends the converter, leaves no file behind and passes its
+// error on.
 TEST_F(ConvertTest, WorkBesideTheConverterRunsWhileItRuns) {
   const std::string go = Work() + "go";
   // Writes its output only once the work has run (it waits for the file the work makes); a second
@@ -552,6 +554,8 @@ TEST_F(ConvertTest, WorkBesideTheConverterRunsWhileItRuns) {
                                                   "\" ]; do sleep 0.01; done; for last; do :; done; echo x > \"$last\"");
   int runs = 0;
   {
+    // A load keeps the picture's memory ready: made while the converter runs, for the size asked.
+    TPictureMemoryScope pictureMemory;
     TWhileConvertingScope meanwhile([&] {
       ++runs;
       EXPECT_TRUE(WriteFileBytes(go, "go"));
@@ -560,6 +564,7 @@ TEST_F(ConvertTest, WorkBesideTheConverterRunsWhileItRuns) {
     EXPECT_FALSE(r.output.empty()) << "the converter saw the work done while it ran";
     meanwhile.RunNow();
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), SimplePngDecodeBytes({10, 5}));
   }
   {
     // No conversion (no program): the work is left for RunNow.
