@@ -242,8 +242,11 @@ TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
     ASSERT_EQ(phases["total"].size(), 1u);
     own.push_back(phases["total"][0] - phases["converter run"][0]);
     // Without what the converter started alone pays too (its process start) and what runs while
-    // it draws (the windows): the work before it starts and after it has exited.
-    ownOutside.push_back(own.back() - phases["process start"][0] - phases["window and control creation"][0]);
+    // it draws (the windows, the picture's memory): the work before it starts and after it has
+    // exited.
+    auto phase = [&](const char* name) { return phases[name].empty() ? 0.0 : phases[name][0]; };
+    ownOutside.push_back(own.back() - phase("process start") - phase("window and control creation") -
+                         phase("picture memory made ready"));
     for (const std::string& name : order) {
       if (!all.count(name)) allOrder.push_back(name);
       all[name].push_back(phases[name][0]);

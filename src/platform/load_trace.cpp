@@ -31,7 +31,8 @@ std::string FormatLoadTrace(std::string_view what, const std::vector<TTracePhase
   std::vector<TTracePhase> table;
   double covered = 0;
   for (const TTracePhase& p : phases) {
-    covered += p.Milliseconds;
+    // A part of another phase, shown on its own, is already covered by that one.
+    if (p.Name.find("(within ") == std::string::npos) covered += p.Milliseconds;
     auto it = std::find_if(table.begin(), table.end(), [&](const TTracePhase& t) { return t.Name == p.Name; });
     if (it == table.end()) table.push_back(p);
     else it->Milliseconds += p.Milliseconds;

@@ -21,7 +21,8 @@ struct TTracePhase {
 };
 
 // The table as written: a heading line, one line per phase in the order first seen (a phase met
-// twice sums up), what no phase covers as "(other)", and the total.
+// twice sums up), what no phase covers as "(other)", and the total. A phase named "... (within
+// X)" is a part of phase X shown on its own, not counted again for "(other)".
 std::string FormatLoadTrace(std::string_view what, const std::vector<TTracePhase>& phases, double totalMs);
 
 // The file the trace goes to, from the variable's value and the temporary folder (with its

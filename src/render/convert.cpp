@@ -267,7 +267,9 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
     TWhileConvertingScope::RunPending();
     // The picture's memory, for a load that keeps some ready (the decode after the exit need not
     // touch a fresh block then).
+    TTraceScope memory("picture memory made ready");
     TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster));
+    memory.End();
     // The window to keep alive may have been made just now.
     if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();
   };

@@ -105,13 +105,17 @@ TEST(ProgramKind, OnlyExeAndComStartDirectly) {
 
 TEST(LoadTrace, TableSumsRepeatedPhasesAndShowsWhatNoPhaseCovers) {
   const std::string text = FormatLoadTrace(
-      "load a.svg", {{"size read", 0.5}, {"converter run", 100}, {"size read", 0.25}}, 101.5);
+      "load a.svg",
+      {{"size read", 0.5}, {"converter run", 100}, {"size read", 0.25}, {"inflate (within decode)", 0.5}, {"decode", 1}},
+      102.5);
   EXPECT_EQ(text,
             "Pictara load: load a.svg\n"
             "  size read: 0.75 ms\n"
             "  converter run: 100.00 ms\n"
+            "  inflate (within decode): 0.50 ms\n"
+            "  decode: 1.00 ms\n"
             "  (other): 0.75 ms\n"
-            "  total: 101.50 ms\n");
+            "  total: 102.50 ms\n");
   EXPECT_EQ(LoadTraceFileFor("", "/tmp/"), "");
   EXPECT_EQ(LoadTraceFileFor("0", "/tmp/"), "");
   EXPECT_EQ(LoadTraceFileFor("1", "/tmp/"), "/tmp/Pictara-trace.txt");
