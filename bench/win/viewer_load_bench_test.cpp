@@ -96,6 +96,15 @@ void CollectTrace(const std::wstring& file, std::map<std::string, std::vector<do
   DeleteFileW(file.c_str());
 }
 
+// The load's own work on the thread before the converter starts and after it has exited, from one
+// load's phases: all but the converter's run, what the converter started alone pays too (its
+// process start) and what is done while it draws (the windows, the picture's memory).
+double OwnWorkOutsideTheRun(std::map<std::string, std::vector<double>>& phases) {
+  auto phase = [&](const char* name) { return phases[name].empty() ? 0.0 : phases[name][0]; };
+  return phase("total") - phase("converter run") - phase("process start") - phase("window and control creation") -
+         phase("picture memory made ready");
+}
+
 TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
   const std::wstring converter = tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe";
   // Renders at the window size (OpenWidth=-1) but small drawings at their own size, with the
@@ -114,6 +123,9 @@ TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
     std::vector<double> plugin, alone, shell, painted;
     // Per round: ListLoadW beyond the converter alone, in percent (and with the first paint).
     std::vector<double> added, addedPainted;
+    // Per round: the load's own work outside the converter's run (trace), in percent of the
+    // converter alone.
+    std::vector<double> own;
     std::wstring size;
     int width = 0, height = 0;
     std::map<std::string, std::vector<double>> phases;
@@ -171,7 +183,14 @@ TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
         DeleteFileW(traceFile.c_str());
         continue;
       }
-      CollectTrace(traceFile, d.phases, d.order);
+      std::map<std::string, std::vector<double>> phases;
+      std::vector<std::string> order;
+      CollectTrace(traceFile, phases, order);
+      d.own.push_back(100.0 * OwnWorkOutsideTheRun(phases) / aloneMs);
+      for (const std::string& name : order) {
+        if (!d.phases.count(name)) d.order.push_back(name);
+        d.phases[name].push_back(phases[name][0]);
+      }
       if (!d.phases.count("first paint")) d.order.push_back("first paint");
       d.phases["first paint"].push_back(paintMs);
       d.plugin.push_back(loadMs);
@@ -186,14 +205,17 @@ TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
   // "added": ListLoadW beyond the converter started directly (CreateProcessW), per round;
   // "+ paint": with the first paint of the viewer, which the user waits for too; "via shell": the
   // converter started through ShellExecuteExW, for comparison.
-  std::printf("%-28s %-12s %22s %22s %10s %20s %20s\n", "drawing", "raster", "ListLoadW ms", "converter ms",
-              "via shell", "added %", "+ paint %");
+  // "own %": the plug-in's own work before the converter starts and after it has exited (from the
+  // trace) against the converter alone, per round: the part of "added" that is ours, without the
+  // converter's own spread from one run to the next.
+  std::printf("%-28s %-12s %22s %22s %10s %20s %20s %18s\n", "drawing", "raster", "ListLoadW ms", "converter ms",
+              "via shell", "added %", "+ paint %", "own %");
   for (const Drawing& d : drawings) {
-    std::printf("%-28s %-12s %7.1f %-14s %7.1f %-14s %8.1f  %6.1f %-13s %6.1f %-13s\n", d.fixture,
+    std::printf("%-28s %-12s %7.1f %-14s %7.1f %-14s %8.1f  %6.1f %-13s %6.1f %-13s %5.1f %-12s\n", d.fixture,
                 tb::Narrow(d.size).c_str(), Median(d.plugin), Spread(d.plugin, "[%.0f-%.0f]").c_str(),
                 Median(d.alone), Spread(d.alone, "[%.0f-%.0f]").c_str(), Median(d.shell), Median(d.added),
                 Spread(d.added, "[%.1f %.1f]").c_str(), Median(d.addedPainted),
-                Spread(d.addedPainted, "[%.1f %.1f]").c_str());
+                Spread(d.addedPainted, "[%.1f %.1f]").c_str(), Median(d.own), Spread(d.own, "[%.1f %.1f]").c_str());
   }
   // The phases of one load, medians; "total" is the load's own measure inside ListLoadW, and
   // "first paint" (measured here) follows it.
@@ -244,9 +266,7 @@ TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
     // Without what the converter started alone pays too (its process start) and what runs while
     // it draws (the windows, the picture's memory): the work before it starts and after it has
     // exited.
-    auto phase = [&](const char* name) { return phases[name].empty() ? 0.0 : phases[name][0]; };
-    ownOutside.push_back(own.back() - phase("process start") - phase("window and control creation") -
-                         phase("picture memory made ready"));
+    ownOutside.push_back(OwnWorkOutsideTheRun(phases));
     for (const std::string& name : order) {
       if (!all.count(name)) allOrder.push_back(name);
       all[name].push_back(phases[name][0]);

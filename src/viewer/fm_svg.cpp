@@ -661,7 +661,11 @@ void TfmSVG::UpdateStatus() {
   info.ElapsedMs = StopWatch.ElapsedMilliseconds();
   info.ShowOriginalToLoadedRatioPercent = s.ShowOriginalToLoadedRatioPercent;
   info.ShowLoadingTime = s.ShowLoadingTime;
-  view_->SetStatusText(StatusText(info));
+  {
+    TTraceScope text("status text (within status and caption)");
+    view_->SetStatusText(StatusText(info));
+  }
+  TTraceScope caption("Lister caption (within status and caption)");
   if (s.UpdateListerCaption) UpdateCaption();
 }
 
