@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/answer_callers.h"
 #include "platform/window_win.h"
 #include "render/raster.h"
 #include "render/resample.h"
@@ -140,6 +141,10 @@ void ZoomImageBoxWindow::SetPicture(Picture picture) {
   picture_ = std::move(picture);
   gdi_->ForgetPicture();
   detailPlacement_.reset();
+  // The drawable form is made now rather than in the first paint: for a large picture it takes
+  // milliseconds, which here (a load's hand-over) are cut to answer the host's other threads; a
+  // paint answers nobody until it is done.
+  gdi_->Display(picture_, options_.transparent);
   PictureChanged();
 }
 
@@ -595,6 +600,11 @@ LRESULT ZoomImageBoxWindow::OnMessage(HWND window, UINT msg, WPARAM wp, LPARAM l
       return 1;  // everything is painted from the buffer
     case WM_PAINT:
       OnPaintMessage();
+      // The first paint of a viewer runs its windows' paints one after the other, none of which
+      // answers the host's other threads; once this one is done (validated) they may have theirs.
+      // A paint comes from a message loop or the host's own update call, never from inside a
+      // command of ours, so what they sent finds no command of the viewer halfway.
+      AnswerWaitingCallersIfDue();
       return 0;
     case WM_SIZE:
       SyncBounds();

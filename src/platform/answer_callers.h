@@ -12,19 +12,14 @@ namespace pictara {
 // system call that waits for another thread. Nothing on a thread without windows.
 void AnswerWaitingCallers();
 
-// Calls AnswerWaitingCallers every few milliseconds of work; cheap enough to tick for every row.
-class TCallerAnswering {
- public:
-  void Tick() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < kEvery) return;
-    AnswerWaitingCallers();
-    last_ = std::chrono::steady_clock::now();
-  }
+// How long the work on a thread goes on between two answers: callers are answered within this
+// and the longest step that cannot be cut (a system call, a one-call inflate).
+inline constexpr std::chrono::milliseconds kAnswerEvery{4};
 
- private:
-  static constexpr std::chrono::milliseconds kEvery{8};
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
+// Calls AnswerWaitingCallers when this thread has not done so for kAnswerEvery; cheap enough for
+// every row of a picture and between the steps of a load. The time is kept per thread, not per
+// loop: a load made of many short steps (decode, hand-over, status, show) answers as often as one
+// long loop does, and a step that answered just before leaves the next one nothing to do.
+void AnswerWaitingCallersIfDue();
 
 }  // namespace pictara

@@ -11,6 +11,7 @@
 #include "imagebox/zoom_image_box_win.h"
 #include "base/utf.h"
 #include "render/wic_resize_win.h"
+#include "platform/answer_callers.h"
 #include "platform/window_win.h"
 #include "settings/settings.h"
 #include "viewer/arrow_press.h"
@@ -656,6 +657,7 @@ LRESULT PanelWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM 
       return 1;
     case WM_PAINT:
       self->PaintPanel(window);
+      AnswerWaitingCallersIfDue();  // as after the image box's paint
       return 0;
     case WM_SIZE:
       if (GetDlgCtrlID(window) == idPanInfo) InvalidateRect(window, nullptr, FALSE);
@@ -685,6 +687,7 @@ LRESULT SpeedButtonWndProcImpl(TViewerWindow* self, HWND window, UINT message, W
       return 1;
     case WM_PAINT:
       self->PaintButton(window, press.Pressed());
+      AnswerWaitingCallersIfDue();  // as after the image box's paint
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
