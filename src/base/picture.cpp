@@ -60,7 +60,7 @@ void TPictureMemoryScope::Prepare(size_t bytes) {
   if (!gPictureMemory || bytes == 0) return;
   std::vector<uint8_t>& block = gPictureMemory->block_;
   block = std::vector<uint8_t>();
-  if (bytes > kMaxPixelBytes) return;
+  if (bytes > kLargestBlock) return;
   // Zeroing writes every page: that is the touch the decode would otherwise pay for.
   if (!AllocateZeroed(bytes, block)) block = std::vector<uint8_t>();
 }

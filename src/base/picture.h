@@ -89,8 +89,13 @@ class TPictureMemoryScope {
   TPictureMemoryScope(const TPictureMemoryScope&) = delete;
   TPictureMemoryScope& operator=(const TPictureMemoryScope&) = delete;
 
+  // The largest block made ready (a 3840 x 2160 RGBA picture fits): the block is sized for four
+  // bytes a pixel, so an opaque picture keeps a third more memory than it needs, too much for the
+  // largest renders, whose converter runs so long that the touch does not count.
+  static constexpr size_t kLargestBlock = 48u << 20;
+
   // Makes `bytes` ready in the innermost scope on this thread, in place of a block not taken.
-  // Nothing without a scope, or when the memory cannot be had.
+  // Nothing without a scope, above kLargestBlock, or when the memory cannot be had.
   static void Prepare(size_t bytes);
   // The size of the block ready on this thread and not taken; 0 when none.
   static size_t ReadyBytes();

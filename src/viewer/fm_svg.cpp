@@ -27,6 +27,7 @@ class TRasterFile {
  public:
   explicit TRasterFile(std::string name) : name_(std::move(name)) {}
   ~TRasterFile() {
+    TTraceScope deleted("raster file deleted");
     DeleteConverterOutput(name_);
   }
   TRasterFile(const TRasterFile&) = delete;
@@ -177,8 +178,10 @@ std::optional<TConvertResult> TfmSVG::ConvertForLoad(const std::string& FileName
     background_->DiscardAll();
     return convert_(request);
   }
-  TPreparedForLoad taken =
-      background_->TakeFor(PreparedKeyFor(FileName, ReadFileStamp(FileName), {OpenWidth, OpenHeight}, FDontResizeSmall, s));
+  TTraceScope stampRead("file stamps");
+  const TPreparedKey key = PreparedKeyFor(FileName, ReadFileStamp(FileName), {OpenWidth, OpenHeight}, FDontResizeSmall, s);
+  stampRead.End();
+  TPreparedForLoad taken = background_->TakeFor(key);
   if (taken.Running) {
     TTraceScope waiting("waiting for its preparation");
     return taken.Running->Wait(s.HighPriority ? TProcessPriority::High : TProcessPriority::Normal);
@@ -224,7 +227,9 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   watch.Restart();
   const TSettings& s = Settings();
   // The file as the converter sees it: a render of a part of it later must show the same drawing.
+  TTraceScope stampRead("file stamps");
   std::optional<TFileStamp> stamp = ReadFileStamp(FileName);
+  stampRead.End();
   const std::optional<TConvertResult> convertedOrFailed = ConvertForLoad(FileName, Source);
   meanwhile.RunNow();
   if (!convertedOrFailed) return TLoadOutcome::Failed;

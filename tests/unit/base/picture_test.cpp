@@ -100,9 +100,15 @@ TEST(PictureMemoryScope, ReadyBlockGoesToAPictureOfItsSizeOnly) {
       EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u) << "the innermost scope counts";
     }
     EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 100u);
-    // A size that could never be had is refused, and the block before it goes.
-    TPictureMemoryScope::Prepare(SIZE_MAX);
-    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
+    // Blocks above the largest are not made (nor one that could never be had), and the block
+    // before goes.
+    for (size_t bytes : {TPictureMemoryScope::kLargestBlock + 1, SIZE_MAX}) {
+      TPictureMemoryScope::Prepare(100);
+      TPictureMemoryScope::Prepare(bytes);
+      EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u) << bytes;
+    }
+    TPictureMemoryScope::Prepare(TPictureMemoryScope::kLargestBlock);
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), TPictureMemoryScope::kLargestBlock);
   }
   EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
 }
