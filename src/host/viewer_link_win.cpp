@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/answer_callers.h"
 #include "platform/load_trace.h"
 #include "platform/window_win.h"
 #include "viewer/viewer_form_win.h"
@@ -87,6 +88,14 @@ HWND CreateViewerWindow(HWND ParentWin, const std::string& FileName, bool DarkMo
     if (handleResult == 0) return nullptr;  // the viewer and its window go with `form`
     HWND window = reinterpret_cast<HWND>(handleResult);
     TTraceScope showing("show and link");
+    // The load's last steps (its raster file deleted) ran since its last answer to the host's
+    // other threads. What they sent may have destroyed the Lister, and the viewer's window with it.
+    {
+      // Nothing of the viewer's is halfway: it is not the host's yet.
+      TAnswerScope answering(true);
+      AnswerWaitingCallersIfDue();
+    }
+    if (!IsWindow(window)) return nullptr;  // the viewer goes with `form`
     ShowWindow(window, SW_SHOW);
 
     // Everything that can fail is done before the viewer changes hands.

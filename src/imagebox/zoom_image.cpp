@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/answer_callers.h"
 #include "render/raster.h"
 
 namespace pictara::imagebox {
@@ -44,6 +45,8 @@ std::optional<DisplayPicture> MakeDisplayPicture(const Picture& picture, bool tr
         // The common opaque render: straight into blue-green-red rows.
         if (!out.bitmap.SetSize(png->width, png->height, PixelFormat::pf24bit)) return std::nullopt;
         for (int32_t y = 0; y < png->height; ++y) {
+          // A screen-sized picture takes milliseconds: the host's other threads get their answers.
+          AnswerWaitingCallersIfDue();
           const uint8_t* s = png->Row(y);
           uint8_t* d = out.bitmap.Row(y);
           for (int32_t x = 0; x < png->width; ++x, s += 3, d += 3) {

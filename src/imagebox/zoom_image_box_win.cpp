@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/answer_callers.h"
 #include "platform/window_win.h"
 #include "render/raster.h"
 #include "render/resample.h"
@@ -593,9 +594,21 @@ LRESULT ZoomImageBoxWindow::OnMessage(HWND window, UINT msg, WPARAM wp, LPARAM l
       return DefWindowProcW(window, msg, wp, lp);
     case WM_ERASEBKGND:
       return 1;  // everything is painted from the buffer
-    case WM_PAINT:
-      OnPaintMessage();
+    case WM_PAINT: {
+      {
+        // The paint's own work (the first one makes the picture's drawable form) is not cut: what
+        // the host does with an answer could change the box under it.
+        TAnswerScope held(false);
+        OnPaintMessage();
+      }
+      // The first paint of a viewer runs its windows' paints one after the other, none of which
+      // answers the host's other threads; once this one is done (validated) they may have theirs.
+      // A paint comes from a message loop or the host's own update call, never from inside a
+      // command of ours, so what they sent finds no command of the viewer halfway.
+      TAnswerScope between(true);
+      AnswerWaitingCallersIfDue();
       return 0;
+    }
     case WM_SIZE:
       SyncBounds();
       return 0;

@@ -12,19 +12,34 @@ namespace pictara {
 // system call that waits for another thread. Nothing on a thread without windows.
 void AnswerWaitingCallers();
 
-// Calls AnswerWaitingCallers every few milliseconds of work; cheap enough to tick for every row.
-class TCallerAnswering {
+// How long the work on a thread goes on between two answers: callers are answered within this
+// and the longest step that cannot be cut (a system call, a one-call inflate).
+inline constexpr std::chrono::milliseconds kAnswerEvery{4};
+
+// Calls AnswerWaitingCallers when this thread has not done so for kAnswerEvery, inside a scope that
+// allows it (below); cheap enough for every row of a picture and between the steps of a load. The
+// time is kept per thread, not per loop: a load made of many short steps (decode, hand-over,
+// status, show) answers as often as one long loop does, and a step that answered just before
+// leaves the next one nothing to do.
+void AnswerWaitingCallersIfDue();
+
+// Whether the innermost scope on this thread allows answers; false outside every scope.
+bool AnswersAllowed();
+
+// Where the thread's work may be cut by answers: what the host does with them (it may close a
+// viewer, or load another file into it) must find nothing of ours halfway. A load allows them (it
+// defers a close until it returns, and refuses a load into itself); so does the end of a paint,
+// which is reached from a message loop. Everything else goes on unanswered, as it always did: a
+// timer's work, a paint's own work (a scope that holds them), a thread of the host's.
+class TAnswerScope {
  public:
-  void Tick() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < kEvery) return;
-    AnswerWaitingCallers();
-    last_ = std::chrono::steady_clock::now();
-  }
+  explicit TAnswerScope(bool allow);
+  ~TAnswerScope();
+  TAnswerScope(const TAnswerScope&) = delete;
+  TAnswerScope& operator=(const TAnswerScope&) = delete;
 
  private:
-  static constexpr std::chrono::milliseconds kEvery{8};
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  bool previous_;
 };
 
 }  // namespace pictara

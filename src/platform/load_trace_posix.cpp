@@ -4,8 +4,8 @@
 
 namespace pictara {
 
-std::string LoadTraceVariable() {
-  const char* value = std::getenv("PICTARA_TRACE");
+std::string TraceEnvironment(const char* name) {
+  const char* value = std::getenv(name);
   return value ? value : "";
 }
 

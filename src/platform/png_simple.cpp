@@ -239,6 +239,7 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
   // each row, and unfiltered there in place: the only buffer as large as the picture is the
   // picture. (Row y moves y + 1 bytes towards the start; every byte is read before its place is
   // written.)
+  AnswerWaitingCallersIfDue();
   PngImage result;
   if (!result.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height),
                        type == 6 ? PngColorType::Rgba : PngColorType::Rgb, 8, height))
@@ -268,6 +269,7 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
       stream = joined;
     }
   }
+  AnswerWaitingCallersIfDue();
   const bool traced = TLoadTrace::Active();
   const auto inflateStart = traced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
@@ -284,9 +286,8 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
   if (inflated != LIBDEFLATE_SUCCESS) return SimplePngResult::Damaged;
 
   uint8_t* const base = result.pixels.data();
-  TCallerAnswering answering;
   for (uint32_t y = 0; y < height; ++y) {
-    answering.Tick();
+    AnswerWaitingCallersIfDue();
     const uint8_t* src = base + static_cast<size_t>(y) * (stride + 1);
     uint8_t* dst = base + static_cast<size_t>(y) * stride;
     const uint8_t filter = src[0];

@@ -67,6 +67,10 @@ struct TRunControl {
   // dispatches no input, timer or posted message; Esc pressed while the window's top-level window
   // is active ends the program. 0, or a window of another thread: the plain blocking wait.
   uintptr_t ResponsiveWindow = 0;
+  // Windows: the thread answers messages sent from other threads from the program's start on,
+  // while its head start runs too (a first load's window is made only after that). False: nothing
+  // is answered before the wait, which follows ResponsiveWindow.
+  bool Responsive = false;
   // Set when Esc ended the program; it has exited, or is among `Abandoned` when it would not.
   bool Cancelled = false;
   // Set when the time limit passed (or an ended program would not go): the program, still running.

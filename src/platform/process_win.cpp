@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/answer_callers.h"
 #include "platform/load_trace.h"
 #include "platform/process.h"
 #include "platform/window_win.h"
@@ -172,12 +173,38 @@ TWaitEnd WaitResponsively(HANDLE process, HWND window, uint32_t timeoutMs) {
   }
 }
 
+// The converter's head start. For a responsive load on a window thread the host's other threads are
+// answered meanwhile (a first load has no window of its own yet, but the host's windows live on
+// this thread); otherwise the thread just waits.
+void WaitHeadStart(HANDLE process, bool responsive) {
+  if (!responsive || !IsGUIThread(FALSE) || !AnswersAllowed()) {
+    WaitForSingleObject(process, kConverterHeadStartMs);
+    return;
+  }
+  const ULONGLONG end = GetTickCount64() + kConverterHeadStartMs;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return;
+    // Only messages sent from other threads wake it: paint, input and timers wait for the
+    // responsive wait or the host's own loop, as they did.
+    if (MsgWaitForMultipleObjectsEx(1, &process, static_cast<DWORD>(end - now), QS_SENDMESSAGE, 0) != WAIT_OBJECT_0 + 1)
+      return;
+    AnswerWaitingCallers();
+  }
+}
+
 // A responsive wait serves only the thread that owns the viewer's window (the host's window
 // thread); any other caller blocks as before.
 bool WaitsResponsively(const TRunControl* control) {
   if (!control || control->ResponsiveWindow == 0) return false;
   const HWND window = reinterpret_cast<HWND>(control->ResponsiveWindow);
   return IsWindow(window) && GetWindowThreadProcessId(GetAncestor(window, GA_ROOT), nullptr) == GetCurrentThreadId();
+}
+
+// The window to keep alive is gone before the wait began: a message answered during the head start
+// closed it.
+bool ResponsiveWindowGone(const TRunControl* control) {
+  return control && control->ResponsiveWindow != 0 && !IsWindow(reinterpret_cast<HWND>(control->ResponsiveWindow));
 }
 
 }  // namespace
@@ -189,6 +216,8 @@ std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const 
   const std::wstring parameters = Wide(Parameters);
   const std::wstring directory = Wide(Directory);
   const int show = ShowCommand(ShowMode);
+  // Starting a process is one long system call in which nothing is answered.
+  AnswerWaitingCallersIfDue();
   TTraceScope start("process start");
   HANDLE process = nullptr;
   if (IsDirectlyStartable(Program)) process = StartDirectly(program, parameters, directory, show, Priority);
@@ -203,7 +232,7 @@ int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t Timeou
 
   if (Control && Control->WhileRunning) {
     TTraceScope headStart("converter run");
-    WaitForSingleObject(process, kConverterHeadStartMs);
+    WaitHeadStart(process, Control->Responsive);
     headStart.End();
     try {
       Control->WhileRunning(*Control);
@@ -227,6 +256,10 @@ int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t Timeou
         keepRunning = !Process->Terminate(kEndedExitMs);
         break;
     }
+  } else if (ResponsiveWindowGone(Control)) {
+    // As when the wait sees it go: nobody is left to show the result.
+    Control->Cancelled = true;
+    keepRunning = !Process->Terminate(kEndedExitMs);
   } else {
     keepRunning = WaitForSingleObject(process, TimeoutMs > 0 ? TimeoutMs : INFINITE) == WAIT_TIMEOUT;
   }

@@ -263,6 +263,7 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
   TRunControl control;
   const bool responsive = plan.ResponsiveWait;
   if (responsive) control.ResponsiveWindow = TResponsiveWaitScope::Current();
+  control.Responsive = responsive;
   control.WhileRunning = [responsive, raster = plan.Raster](TRunControl& c) {
     TWhileConvertingScope::RunPending();
     // The picture's memory, for a load that keeps some ready (the decode after the exit need not

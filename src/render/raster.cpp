@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/answer_callers.h"
 #include "platform/image_codec.h"
 
 namespace pictara {
@@ -48,6 +49,8 @@ Bitmap PremultipliedFromPng(const PngImage& png) {
   bmp.alphaFormat = AlphaFormat::afDefined;
   const bool rgba8 = png.colorType == PngColorType::Rgba && png.bitDepth == 8;
   for (int32_t y = 0; y < png.height; ++y) {
+    // A screen-sized picture takes milliseconds: the host's other threads get their answers.
+    AnswerWaitingCallersIfDue();
     uint8_t* d = bmp.Row(y);
     if (rgba8) {
       // What rsvg-convert and Inkscape write; the picture can be very large, so no per-pixel
@@ -106,6 +109,7 @@ Bitmap PlainFromPng(const PngImage& png) {
   }
   Bitmap bmp = NewBitmap(png.width, png.height, PixelFormat::pf24bit);
   for (int32_t y = 0; y < png.height; ++y) {
+    AnswerWaitingCallersIfDue();
     uint8_t* d = bmp.Row(y);
     for (int32_t x = 0; x < png.width; ++x, d += 3) {
       const Rgba c = png.PixelAt(x, y);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/answer_callers.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/module.h"
@@ -139,8 +140,14 @@ void TfmSVG::BuildWindows() {
   if (windowsBuilt_) return;
   windowsBuilt_ = true;
   TTraceScope creation("window and control creation");
+  // The windows are made while the host's window thread is ours (the converter runs): the host's
+  // other threads are answered between the steps, each of which leaves the form whole, unless
+  // the load is to block the thread until the converter ends.
+  const bool answer = Settings().ResponsiveWait;
   view_->CreateWindows();
+  if (answer) AnswerWaitingCallersIfDue();
   imgMain = &view_->CreateImageBox(ViewerImageBoxSetup(*this, Settings()));
+  if (answer) AnswerWaitingCallersIfDue();
   imagebox::TZoomImageBox& box = imgMain->Box();
   box.OnOptionsChange = [this] { ImageBoxOptionsChange(); };
   box.OnScroll = [this] { ImageBoxViewChanged(); };
@@ -199,6 +206,9 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   if (loading_ || closeDeferred_) return TLoadOutcome::Failed;
   TRestoreOnExit<bool> loading(loading_);
   loading_ = true;
+  // The host's other threads are answered now and then through the load: a close they cause waits
+  // until it returns, and a load into this viewer meanwhile is refused (above).
+  TAnswerScope answering(true);
   const std::string Source = AddLongPathPrefix(FileName);
   TLoadTrace trace("load " + FileName);
   TBusyCursorScope hourglass(view_->Cursor());
@@ -207,7 +217,10 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   // A viewer being built makes its windows while its first converter runs.
   TWhileConvertingScope meanwhile([this, &responsive] {
     BuildWindows();
-    responsive.SetWindow(view_->Handle());
+    // A viewer closed meanwhile (by a message answered during the converter's head start) has no
+    // window any more: the one it had stays named, so that the wait finds it gone and gives the
+    // converter up instead of waiting for it unseen.
+    if (view_->Handle()) responsive.SetWindow(view_->Handle());
   });
   // The conversion makes the picture's memory ready while its converter draws.
   TPictureMemoryScope pictureMemory;
@@ -238,6 +251,9 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   Picture picture = LoadRasterResult(raster.Name(), s.InternalConvertPNGtoBitmap);
   const int32_t bitsPerPixel = GetImageBitsPerPixel(picture);
   decode.End();
+  // From the converter's exit to the shown viewer the host's window thread is ours: its other
+  // threads are answered between the steps (and within the long ones, row by row).
+  AnswerWaitingCallersIfDue();
   if (!imgMain) return TLoadOutcome::Failed;
   TTraceScope toBox("conversion to the box's format");
   ForgetDetail();
@@ -251,6 +267,7 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   imgMain->Box().SetImageFitToWindow(true);
   imgMain->UpdateImageInfo();
   toBox.End();
+  AnswerWaitingCallersIfDue();
   FImageBPP = bitsPerPixel;
   OpenedFileName = Source;
   watch.Stop();
@@ -259,6 +276,8 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   UpdateStatus();
   lastLoadEnded_ = now_();
   RescheduleBackground();
+  status.End();
+  AnswerWaitingCallersIfDue();
   return TLoadOutcome::Loaded;
 }
 

@@ -122,6 +122,27 @@ TEST(LoadTrace, TableSumsRepeatedPhasesAndShowsWhatNoPhaseCovers) {
   EXPECT_EQ(LoadTraceFileFor("C:\\logs\\load.txt", "/tmp/"), "C:\\logs\\load.txt");
 }
 
+// Under the table each phase by itself, in the order the phases began: nested ones overlap the
+// phase around them, a phase met twice shows twice, a phase with no known start is left out. No
+// line has a colon, so readers of the table ("name: time") never take a timeline line for a phase.
+TEST(LoadTrace, TimelineListsEachPhaseWhereItBeganAndEnded) {
+  const std::string text = FormatLoadTimeline({{"converter run", 2000, 10},
+                                               {"size read", 0.5, 1.25},
+                                               {"raster decode", 12.5, 2010},
+                                               {"inflate (within raster decode)", 2.5, 2011},
+                                               {"prepared in the background", 300},
+                                               {"size read", 0.25, 2030}});
+  EXPECT_EQ(text,
+            "  timeline in ms from the start, begin and end\n"
+            "        1.25       1.75  size read\n"
+            "       10.00    2010.00  converter run\n"
+            "     2010.00    2022.50  raster decode\n"
+            "     2011.00    2013.50  inflate (within raster decode)\n"
+            "     2030.00    2030.25  size read\n");
+  EXPECT_EQ(text.find(':'), std::string::npos);
+  EXPECT_EQ(FormatLoadTimeline({{"detail converter run", 5}}), "") << "no start known: no timeline";
+}
+
 TEST(LoadTrace, OnlyTheOutermostLoadOfAThreadCollectsAndWrites) {
   const std::string file = ::testing::TempDir() + "pictara_trace_" + std::to_string(::getpid()) + ".txt";
   ::unlink(file.c_str());
@@ -131,6 +152,7 @@ TEST(LoadTrace, OnlyTheOutermostLoadOfAThreadCollectsAndWrites) {
     EXPECT_FALSE(TLoadTrace::Active());
   }
   ::setenv("PICTARA_TRACE", file.c_str(), 1);
+  ::setenv("PICTARA_TRACE_TIMELINE", "1", 1);
   {
     TLoadTrace viewer("viewer a.svg");
     { TTraceScope creation("window and control creation"); }
@@ -141,12 +163,17 @@ TEST(LoadTrace, OnlyTheOutermostLoadOfAThreadCollectsAndWrites) {
     EXPECT_TRUE(TLoadTrace::Active());
   }
   ::unsetenv("PICTARA_TRACE");
+  ::unsetenv("PICTARA_TRACE_TIMELINE");
   EXPECT_FALSE(TLoadTrace::Active());
   const std::optional<std::string> text = ReadFileBytes(file);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->find("Pictara load: viewer a.svg\n  window and control creation: "), 0u) << *text;
   EXPECT_NE(text->find("\n  converter run: "), std::string::npos);
   EXPECT_EQ(text->find("load a.svg"), std::string::npos);  // one table, written by the outermost
+  // The timeline under the table, its phases in the order they ran.
+  const size_t timeline = text->find("  timeline in ms from the start, begin and end\n");
+  ASSERT_NE(timeline, std::string::npos) << *text;
+  EXPECT_LT(text->find("window and control creation", timeline), text->find("converter run", timeline)) << *text;
   ::unlink(file.c_str());
 }
 
