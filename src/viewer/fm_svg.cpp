@@ -170,7 +170,8 @@ TfmSVG::~TfmSVG() {
 
 bool TfmSVG::LoadSvg(const std::string& FileName) { return LoadFile(FileName) == TLoadOutcome::Loaded; }
 
-std::optional<TConvertResult> TfmSVG::ConvertForLoad(const std::string& FileName, const std::string& Source) {
+std::optional<TConvertResult> TfmSVG::ConvertForLoad(const std::string& FileName, const std::string& Source,
+                                                     const std::optional<TFileStamp>& stamp) {
   const TSettings& s = Settings();
   const TConvertRequest request = ConvertRequestFor(Source, {OpenWidth, OpenHeight}, FDontResizeSmall, s);
   if (!background_) return convert_(request);
@@ -178,10 +179,8 @@ std::optional<TConvertResult> TfmSVG::ConvertForLoad(const std::string& FileName
     background_->DiscardAll();
     return convert_(request);
   }
-  TTraceScope stampRead("file stamps");
-  const TPreparedKey key = PreparedKeyFor(FileName, ReadFileStamp(FileName), {OpenWidth, OpenHeight}, FDontResizeSmall, s);
-  stampRead.End();
-  TPreparedForLoad taken = background_->TakeFor(key);
+  TPreparedForLoad taken =
+      background_->TakeFor(PreparedKeyFor(FileName, stamp, {OpenWidth, OpenHeight}, FDontResizeSmall, s));
   if (taken.Running) {
     TTraceScope waiting("waiting for its preparation");
     return taken.Running->Wait(s.HighPriority ? TProcessPriority::High : TProcessPriority::Normal);
@@ -230,10 +229,10 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   watch.Restart();
   const TSettings& s = Settings();
   // The file as the converter sees it: a render of a part of it later must show the same drawing.
-  TTraceScope stampRead("file stamps");
+  TTraceScope stampRead("file stamp");
   std::optional<TFileStamp> stamp = ReadFileStamp(FileName);
   stampRead.End();
-  const std::optional<TConvertResult> convertedOrFailed = ConvertForLoad(FileName, Source);
+  const std::optional<TConvertResult> convertedOrFailed = ConvertForLoad(FileName, Source, stamp);
   meanwhile.RunNow();
   if (!convertedOrFailed) return TLoadOutcome::Failed;
   const TConvertResult& converted = *convertedOrFailed;

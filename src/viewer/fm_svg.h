@@ -217,8 +217,10 @@ class TfmSVG {
   TLoadOutcome LoadFile(const std::string& FileName);
   TLoadOutcome LoadFileAtSize(const std::string& FileName, Size size);
   // The raster for a load: a prepared one, the preparation still running waited for, or a
-  // conversion of its own. nullopt: the file is known not to convert (its preparation failed).
-  std::optional<TConvertResult> ConvertForLoad(const std::string& FileName, const std::string& Source);
+  // conversion of its own, found by the file's stamp as the load read it. nullopt: the file is known
+  // not to convert (its preparation failed).
+  std::optional<TConvertResult> ConvertForLoad(const std::string& FileName, const std::string& Source,
+                                               const std::optional<TFileStamp>& stamp);
 
   std::unique_ptr<IViewerView> view_;
   // The windows and the image box of a viewer being built; made while its first conversion runs.
