@@ -90,11 +90,8 @@ HWND CreateViewerWindow(HWND ParentWin, const std::string& FileName, bool DarkMo
     TTraceScope showing("show and link");
     // The load's last steps (its raster file deleted) ran since its last answer to the host's
     // other threads. What they sent may have destroyed the Lister, and the viewer's window with it.
-    {
-      // Nothing of the viewer's is halfway: it is not the host's yet.
-      TAnswerScope answering(true);
-      AnswerWaitingCallersIfDue();
-    }
+    // Nothing of the viewer's is halfway: it is not the host's yet.
+    AnswerWaitingCallersIfDueBetweenSteps();
     if (!IsWindow(window)) return nullptr;  // the viewer goes with `form`
     ShowWindow(window, SW_SHOW);
 

@@ -594,7 +594,7 @@ LRESULT ZoomImageBoxWindow::OnMessage(HWND window, UINT msg, WPARAM wp, LPARAM l
       return DefWindowProcW(window, msg, wp, lp);
     case WM_ERASEBKGND:
       return 1;  // everything is painted from the buffer
-    case WM_PAINT: {
+    case WM_PAINT:
       {
         // The paint's own work (the first one makes the picture's drawable form) is not cut: what
         // the host does with an answer could change the box under it.
@@ -605,10 +605,8 @@ LRESULT ZoomImageBoxWindow::OnMessage(HWND window, UINT msg, WPARAM wp, LPARAM l
       // answers the host's other threads; once this one is done (validated) they may have theirs.
       // A paint comes from a message loop or the host's own update call, never from inside a
       // command of ours, so what they sent finds no command of the viewer halfway.
-      TAnswerScope between(true);
-      AnswerWaitingCallersIfDue();
+      AnswerWaitingCallersIfDueBetweenSteps();
       return 0;
-    }
     case WM_SIZE:
       SyncBounds();
       return 0;

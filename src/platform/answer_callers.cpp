@@ -24,4 +24,9 @@ void AnswerWaitingCallersIfDue() {
   gLastAnswer = std::chrono::steady_clock::now();
 }
 
+void AnswerWaitingCallersIfDueBetweenSteps() {
+  TAnswerScope between(true);
+  AnswerWaitingCallersIfDue();
+}
+
 }  // namespace pictara

@@ -42,4 +42,8 @@ class TAnswerScope {
   bool previous_;
 };
 
+// AnswerWaitingCallersIfDue at a point where nothing of ours is halfway, whatever scope is around
+// it: the end of a paint (reached from a message loop), a viewer not yet handed to the host.
+void AnswerWaitingCallersIfDueBetweenSteps();
+
 }  // namespace pictara

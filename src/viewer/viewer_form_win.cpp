@@ -651,20 +651,13 @@ LRESULT FormWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM w
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// After a paint of ours, as after the image box's: reached from a message loop, with nothing of
-// the viewer's halfway.
-static void AnswerAfterPaint() {
-  TAnswerScope between(true);
-  AnswerWaitingCallersIfDue();
-}
-
 LRESULT PanelWndProcImpl(TViewerWindow* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
       self->PaintPanel(window);
-      AnswerAfterPaint();
+      AnswerWaitingCallersIfDueBetweenSteps();  // as after the image box's paint
       return 0;
     case WM_SIZE:
       if (GetDlgCtrlID(window) == idPanInfo) InvalidateRect(window, nullptr, FALSE);
@@ -694,7 +687,7 @@ LRESULT SpeedButtonWndProcImpl(TViewerWindow* self, HWND window, UINT message, W
       return 1;
     case WM_PAINT:
       self->PaintButton(window, press.Pressed());
-      AnswerAfterPaint();
+      AnswerWaitingCallersIfDueBetweenSteps();  // as after the image box's paint
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
