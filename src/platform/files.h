@@ -21,6 +21,26 @@ inline constexpr char kPathSeparator = '/';
 // nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& name, int64_t maxBytes = 0);
 
+// A file another process is still writing, read as it grows: each ReadMore appends what has been
+// written since the last one. It is opened only once it exists, and never stands in its writer's
+// way (shared for reading, writing and deletion); Close lets it go before the file is deleted.
+class TGrowingFile {
+ public:
+  explicit TGrowingFile(std::string name);
+  ~TGrowingFile();
+  TGrowingFile(const TGrowingFile&) = delete;
+  TGrowingFile& operator=(const TGrowingFile&) = delete;
+
+  // Appends at most `most` new bytes to `into`: how many; 0 when nothing is new, the file does
+  // not exist (yet) or cannot be read.
+  size_t ReadMore(std::string& into, size_t most);
+  void Close();
+
+ private:
+  std::string name_;
+  intptr_t handle_;
+};
+
 // Creates the file (or empties an existing one) and writes data to it. false on any failure; a
 // file that could not be written completely is removed again.
 bool WriteFileBytes(const std::string& name, std::string_view data);

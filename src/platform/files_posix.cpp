@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,10 +8,43 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/files.h"
 
 namespace pictara {
+
+TGrowingFile::TGrowingFile(std::string name) : name_(std::move(name)), handle_(-1) {}
+
+TGrowingFile::~TGrowingFile() { Close(); }
+
+void TGrowingFile::Close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+size_t TGrowingFile::ReadMore(std::string& into, size_t most) {
+  if (handle_ < 0) {
+    const int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    handle_ = fd;
+  }
+  // Only what is there is asked for: the string grows by no more than the new bytes.
+  struct stat st {};
+  const off_t at = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  if (::fstat(static_cast<int>(handle_), &st) != 0 || at < 0 || st.st_size <= at) return 0;
+  const size_t before = into.size();
+  const size_t want = static_cast<size_t>(
+      std::min<uint64_t>({static_cast<uint64_t>(st.st_size - at), most, uint64_t{1} << 24}));
+  if (want == 0) return 0;
+  into.resize(before + want);
+  ssize_t got;
+  do {
+    got = ::read(static_cast<int>(handle_), into.data() + before, want);
+  } while (got < 0 && errno == EINTR);
+  into.resize(before + (got > 0 ? static_cast<size_t>(got) : 0));
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
 
 std::optional<std::string> ReadFileBytes(const std::string& name, int64_t maxBytes) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(name.c_str(), "rb"), &std::fclose);

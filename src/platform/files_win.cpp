@@ -1,12 +1,47 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/window_win.h"
 
 namespace pictara {
+
+TGrowingFile::TGrowingFile(std::string name)
+    : name_(std::move(name)), handle_(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {}
+
+TGrowingFile::~TGrowingFile() { Close(); }
+
+void TGrowingFile::Close() {
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  handle_ = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+size_t TGrowingFile::ReadMore(std::string& into, size_t most) {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  if (h == INVALID_HANDLE_VALUE) {
+    h = CreateFileW(Wide(name_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    handle_ = reinterpret_cast<intptr_t>(h);
+  }
+  // Only what is there is asked for: the string grows by no more than the new bytes.
+  LARGE_INTEGER size{}, at{};
+  if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, LARGE_INTEGER{}, &at, FILE_CURRENT)) return 0;
+  if (size.QuadPart <= at.QuadPart) return 0;
+  const size_t before = into.size();
+  const DWORD want = static_cast<DWORD>(
+      std::min<uint64_t>({static_cast<uint64_t>(size.QuadPart - at.QuadPart), most, uint64_t{1} << 24}));
+  if (want == 0) return 0;
+  into.resize(before + want);
+  DWORD got = 0;
+  if (!ReadFile(h, into.data() + before, want, &got, nullptr)) got = 0;
+  into.resize(before + got);
+  return got;
+}
 
 std::optional<std::string> ReadFileBytes(const std::string& name, int64_t maxBytes) {
   HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -16,6 +16,7 @@
 
 #include "platform/answer_callers.h"
 #include "platform/load_trace.h"
+#include "platform/png_follow.h"
 #include "platform/png_chunks.h"
 
 namespace pictara {
@@ -235,6 +236,11 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
     if (c->Is("IEND")) break;
   }
 
+  // A decode begun while the converter wrote the file is finished instead (the same picture).
+  if (const std::shared_ptr<TPngFollower> followed = TPngFollowScope::Take()) {
+    TTraceScope rest("rest of the decode begun while written (within raster decode)");
+    if (followed->Finish(bytes, image)) return SimplePngResult::Decoded;
+  }
   // The image data inflated in one call into the picture's own memory, grown by the filter byte of
   // each row, and unfiltered there in place: the only buffer as large as the picture is the
   // picture. (Row y moves y + 1 bytes towards the start; every byte is read before its place is

@@ -61,6 +61,10 @@ std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const 
                                               TProcessPriority Priority);
 
 // More than the plain blocking wait, and what became of the run.
+// What work beside a waited-for program asks of the wait: no more calls, a call after a short
+// pause, or a call as soon as the messages waiting are answered.
+enum class TWaitWork { Done, Later, AtOnce };
+
 struct TRunControl {
   // Windows: a window of the calling thread (a viewer inside the Lister), as a number. The wait
   // then keeps the thread's windows painting and answers messages sent from other threads, but
@@ -80,6 +84,11 @@ struct TRunControl {
   // made). When it throws, the program is ended (Cancelled, or Abandoned if it would not go) and
   // the exception passes on to the caller.
   std::function<void(TRunControl&)> WhileRunning;
+  // Windows, in the responsive wait (after WhileRunning): work that follows the program as it runs,
+  // such as reading its output as it is written. Called after every wake of the wait and every few
+  // milliseconds, until it answers Done; the wait goes on answering messages and watching for Esc
+  // between calls. It is dropped (with what it holds) when the wait ends.
+  std::function<TWaitWork()> WhileWaiting;
 };
 
 int32_t RunAndWait(const std::string& Program, const std::string& Parameters,

@@ -19,6 +19,8 @@ constexpr DWORD kEscapePollMs = 30;
 constexpr DWORD kEndedExitMs = 5000;
 // Paint messages handled per wake-up: a window that never validates cannot keep the wait busy.
 constexpr int kPaintsPerWake = 64;
+// How often work beside the program is called while it has nothing to do at once.
+constexpr DWORD kWorkPollMs = 3;
 // How long the converter runs alone before the work beside it (the viewer's windows) begins. A
 // new process's start-up and window creation both go through the system's window and process
 // server; under Wine that is one server thread, so windows made at once slowed the converter's
@@ -144,11 +146,12 @@ enum class TWaitEnd { Exited, TimedOut, Escaped, WindowGone };
 // Waits for the process while this thread's windows keep painting and messages sent from other
 // threads are answered (the system does that inside PeekMessage); input, timers and posted
 // messages stay queued for the host's own loop.
-TWaitEnd WaitResponsively(HANDLE process, HWND window, uint32_t timeoutMs) {
+TWaitEnd WaitResponsively(HANDLE process, HWND window, uint32_t timeoutMs, std::function<TWaitWork()>& work) {
   const HWND root = GetAncestor(window, GA_ROOT);
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  TWaitWork next = work ? TWaitWork::AtOnce : TWaitWork::Done;
   for (;;) {
-    DWORD slice = kEscapePollMs;
+    DWORD slice = next == TWaitWork::AtOnce ? 0 : next == TWaitWork::Later ? kWorkPollMs : kEscapePollMs;
     if (timeoutMs > 0) {
       const ULONGLONG now = GetTickCount64();
       if (now >= deadline) return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? TWaitEnd::Exited : TWaitEnd::TimedOut;
@@ -170,6 +173,10 @@ TWaitEnd WaitResponsively(HANDLE process, HWND window, uint32_t timeoutMs) {
     }
     // A message answered above closed the viewer: nobody is left to show the result.
     if (!IsWindow(window)) return TWaitEnd::WindowGone;
+    if (next != TWaitWork::Done && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+      next = work();
+      if (next == TWaitWork::Done) work = nullptr;
+    }
   }
 }
 
@@ -246,7 +253,8 @@ int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t Timeou
   TTraceScope run("converter run");
   bool keepRunning = false;
   if (WaitsResponsively(Control)) {
-    switch (WaitResponsively(process, reinterpret_cast<HWND>(Control->ResponsiveWindow), TimeoutMs)) {
+    switch (WaitResponsively(process, reinterpret_cast<HWND>(Control->ResponsiveWindow), TimeoutMs,
+                             Control->WhileWaiting)) {
       case TWaitEnd::Exited: break;
       case TWaitEnd::TimedOut: keepRunning = true; break;
       case TWaitEnd::Escaped:
@@ -263,6 +271,8 @@ int32_t WaitForProcess(std::unique_ptr<TStartedProcess> Process, uint32_t Timeou
   } else {
     keepRunning = WaitForSingleObject(process, TimeoutMs > 0 ? TimeoutMs : INFINITE) == WAIT_TIMEOUT;
   }
+  // What the work beside the program holds (an open output file) goes with the wait.
+  if (Control) Control->WhileWaiting = nullptr;
   // Never terminated on time-out: the program goes on by itself and reads as STILL_ACTIVE.
   DWORD code = static_cast<DWORD>(-1);
   if (!GetExitCodeProcess(process, &code)) code = static_cast<DWORD>(-1);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "platform/files.h"
 #include "platform/module.h"
+#include "platform/png_follow.h"
 #include "platform/png_simple.h"
 #include "base/utf.h"
 #include "platform/load_trace.h"
@@ -257,6 +259,23 @@ TConvertFacts GatherConvertFacts(const TConvertRequest& request, const TSettings
 
 namespace {
 
+// Reads what the converter has written since the last call and decodes what it completes, a
+// little at a time: the wait answers the host between calls.
+TWaitWork FollowOutput(TPngFollower& follower, TGrowingFile& file) {
+  TTraceScope trace("decode while the converter writes (within converter run)");
+  constexpr size_t kReadStep = size_t{1} << 20;
+  constexpr size_t kDecodeStep = size_t{512} << 10;
+  std::string more;
+  const size_t got = file.ReadMore(more, kReadStep);
+  follower.Append(more);
+  const bool again = follower.Step(kDecodeStep);
+  if (follower.Finished()) {
+    file.Close();
+    return TWaitWork::Done;
+  }
+  return again || got == kReadStep ? TWaitWork::AtOnce : TWaitWork::Later;
+}
+
 // The wait's set-up: the time limit, and for a viewer's load the window to keep alive and the
 // work beside the converter.
 TRunControl RunControlFor(const TConvertPlan& plan) {
@@ -274,6 +293,13 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
     // The window to keep alive may have been made just now.
     if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();
   };
+  // A load's picture is decoded as far as the converter has written it while it still runs.
+  if (responsive && plan.FollowOutput) {
+    if (std::shared_ptr<TPngFollower> follower = TPngFollowScope::Begin(SimplePngDecodeBytes(plan.Raster))) {
+      auto file = std::make_shared<TGrowingFile>(plan.Output);
+      control.WhileWaiting = [follower, file] { return FollowOutput(*follower, *file); };
+    }
+  }
   return control;
 }
 

@@ -126,6 +126,7 @@ TConvertPlan PlanConversion(const TConvertRequest& request, const TConvertFacts&
         if (size.IsPositive()) {
           args = " " + in + " -w " + Number(size.width) + " -h " + Number(size.height) + " -a -o " + out;
           plan.Raster = size;
+          plan.FollowOutput = true;
         } else
           args = " " + in + " -o " + out;
       }

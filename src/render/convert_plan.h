@@ -98,6 +98,9 @@ struct TConvertPlan {
   // Inkscape given a size. Not positive when unknown (ImageMagick writes a BMP; a region is no
   // load's picture).
   Size Raster;
+  // The converter writes that raster front to back through one open file (rsvg-convert), so a
+  // load may read and decode it while it is being written.
+  bool FollowOutput = false;
   TProcessPriority Priority = TProcessPriority::Normal;
   uint32_t TimeoutMs = 0;
   // The wait keeps the viewer's windows alive and Esc gives up (for a viewer's load).

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/module.h"
+#include "platform/png_follow.h"
 #include "platform/load_trace.h"
 #include "render/raster.h"
 #include "render/temp_name.h"
@@ -223,6 +224,8 @@ TLoadOutcome TfmSVG::LoadFile(const std::string& FileName) {
   });
   // The conversion makes the picture's memory ready while its converter draws.
   TPictureMemoryScope pictureMemory;
+  // ... and decodes its picture as far as the converter has written it.
+  TPngFollowScope pngFollow;
   // Kept apart until the load has succeeded: a status shown meanwhile (the wait answers messages
   // sent to the viewer) still tells of the picture shown.
   TStopWatch watch;

@@ -96,6 +96,29 @@ TEST_F(FilesTest, ReadsWholeFilesAndLimitedHeads) {
   EXPECT_EQ(ReadFileBytes(dir_.string()), std::nullopt) << "a folder is no file";
 }
 
+// A file read while it is written: nothing before it exists, then what each write added, in
+// pieces no larger than asked; once let go, it can be deleted and is not read again.
+TEST_F(FilesTest, GrowingFileGivesWhatWasWrittenSince) {
+  const std::string name = Name("growing.png");
+  TGrowingFile growing(name);
+  std::string got;
+  EXPECT_EQ(growing.ReadMore(got, 100), 0u) << "not there yet";
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(growing.ReadMore(got, 100), 0u) << "there, and empty";
+  ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+  EXPECT_EQ(growing.ReadMore(got, 4), 4u);
+  EXPECT_EQ(growing.ReadMore(got, 100), 6u);
+  EXPECT_EQ(growing.ReadMore(got, 100), 0u);
+  ASSERT_EQ(::write(fd, "abc", 3), 3);
+  EXPECT_EQ(growing.ReadMore(got, 100), 3u);
+  EXPECT_EQ(got, "0123456789abc");
+  ::close(fd);
+  growing.Close();
+  EXPECT_TRUE(DeleteFileName(name));
+  EXPECT_EQ(growing.ReadMore(got, 100), 0u);
+}
+
 TEST_F(FilesTest, EntriesOfFilesAndFolders) {
   ASSERT_TRUE(WriteFileBytes(Name("f"), "12345"));
   fs::create_directories(dir_ / "sub");

@@ -78,6 +78,8 @@ TEST(PlanConversion, CommandLines) {
     EXPECT_EQ(plan.Output, "/t/svg1.png");
     EXPECT_EQ(plan.Natural, c.natural);
     EXPECT_EQ(plan.Raster, c.raster);
+    // Only rsvg-convert, given a size, is read while it writes (it writes its file once).
+    EXPECT_EQ(plan.FollowOutput, c.converter == TConverter::Rsvg && c.raster.IsPositive());
     EXPECT_TRUE(plan.CopyTo.empty());
     EXPECT_TRUE(plan.Temporaries.empty());
   }
@@ -157,6 +159,7 @@ TEST(PlanConversion, RegionAtAScale) {
             " -b white /d/IN~1.SVG -w 6400 -h 3200 --left=-1200 --top=-800 --page-width=640 --page-height=480 -o "
             "/t/svg1.png");
   EXPECT_FALSE(plan.Raster.IsPositive()) << "a part of the drawing is no load's picture";
+  EXPECT_FALSE(plan.FollowOutput);
   request.Region = TConvertRegion{{300, 150}, {0, 0}, {300, 150}};
   EXPECT_EQ(PlanConversion(request, Facts(kRsvg), TSettings{}).Arguments,
             " /d/IN~1.SVG -w 300 -h 150 --left=0 --top=0 --page-width=300 --page-height=150 -o /t/svg1.png");
