@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "converters/support.h"
+#include "platform/png_follow.h"
+#include "platform/png_simple.h"
 #include "render/convert.h"
 #include "settings/settings.h"
 
@@ -123,6 +129,67 @@ TEST_F(WineConvert, TimeLimitReturnsWhatExistsAndLeavesTheConverterRunning) {
   ASSERT_TRUE(WriteFileBytes(go, ""));
   EXPECT_TRUE(WaitUntilGone(exe.c_str()));
   if (!r.output.empty()) DeleteFileName(r.output);
+  DeleteFileName(go);
+}
+
+// A load's wait reads the converter's PNG while it is being written: the first half of a real
+// render is there and decoded before the converter may go on (it waits until the file is open
+// for reading by someone else), and the decode finished after the exit is the whole file's.
+TEST_F(WineConvert, LoadDecodesThePngWhileTheConverterWritesIt) {
+  const Result render = Convert(Fixtures() + "typical800x600.svg", {800, 600}, false, false, true);
+  ASSERT_FALSE(render.output.empty());
+  const std::string picture = Folder() + "picture.png", go = Folder() + "go";
+  ASSERT_TRUE(MoveFileOver(render.output, picture));
+  Settings().RSVGPath = OwnCopyOf("slow-convert.exe");
+  Settings().RSVGAdditionalCmd = "--in-halves \"" + picture + "\" --wait-for \"" + go + "\"";
+  Settings().ResponsiveWait = true;
+  // The viewer's window, on this thread: the wait answers for it and follows the output.
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  std::atomic<bool> openedByReader{false};
+  std::thread other([&] {
+    // Someone reads the output once a probe that shares no reading is refused.
+    const DWORD start = GetTickCount();
+    while (!openedByReader && GetTickCount() - start < 60000) {
+      for (const std::wstring& name : testbed::OurTemporaryFiles(Wide(Folder()))) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, L".png") != 0) continue;  // not the half aside
+        HANDLE probe = CreateFileW((Wide(Folder()) + name).c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+        openedByReader = openedByReader || (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION);
+      }
+      if (!openedByReader) Sleep(2);
+    }
+    WriteFileBytes(go, "");
+  });
+  TConvertResult converted;
+  std::shared_ptr<TPngFollower> follower;
+  {
+    TResponsiveWaitScope responsive(reinterpret_cast<uintptr_t>(window));
+    TPngFollowScope following;
+    converted = ConvertSvg(ConvertRequestFor(Fixtures() + "typical800x600.svg", {800, 600}, false, Settings()));
+    follower = TPngFollowScope::Take();
+  }
+  other.join();
+  DestroyWindow(window);
+  EXPECT_TRUE(openedByReader);
+  ASSERT_FALSE(converted.Output.empty());
+  ASSERT_TRUE(follower);
+  const std::optional<std::string> whole = ReadFileBytes(picture);
+  ASSERT_TRUE(whole);
+  EXPECT_GE(follower->Bytes().size(), whole->size() / 2) << "the first half was read while the converter waited";
+  EXPECT_GT(follower->RowsDone(), 0u) << "and decoded";
+  const std::optional<std::string> written = ReadFileBytes(converted.Output);
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(*written == *whole);
+  PngImage followed, fresh;
+  ASSERT_TRUE(follower->Finish(*written, followed));
+  ASSERT_EQ(DecodeSimplePng(*written, fresh), SimplePngResult::Decoded);
+  EXPECT_EQ(followed.width, 800);
+  EXPECT_EQ(followed.height, 600);
+  EXPECT_TRUE(followed.pixels == fresh.pixels);
+  DeleteFileName(converted.Output);
+  DeleteFileName(picture);
   DeleteFileName(go);
 }
 
