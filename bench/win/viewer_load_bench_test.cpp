@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,51 +235,82 @@ TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
 }
 
 // The plug-in's own work on the thread for a full-screen raster: every traced phase but the
-// converter run, median of nine loads (BENCH_ROUNDS), and the first paint that follows.
+// converter run, median of nine loads (BENCH_ROUNDS), and the first paint that follows. With
+// BENCH_REFERENCE_PLUGIN naming another build's plug-in file, each round loads with that one too
+// (in turns, first one then the other), and its figures are printed beside: an A/B in one run,
+// free of the machine's drift from one run to the next.
 TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
   const std::wstring converter = tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe";
-  tb::PluginCopy copy("[Setup]\r\nOpenWidth=1920\r\nOpenHeight=1080\r\nRSVGPath=" + tb::Narrow(converter) + "\r\n");
+  const std::string ini = "[Setup]\r\nOpenWidth=1920\r\nOpenHeight=1080\r\nRSVGPath=" + tb::Narrow(converter) + "\r\n";
+  tb::PluginCopy copy(ini);
   tb::TempFolder out;
   const std::wstring traceFile = out.Path() + L"trace.txt";
   SetEnvironmentVariableW(L"PICTARA_TRACE", traceFile.c_str());
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
+  wchar_t referencePath[MAX_PATH] = {};
+  const bool withReference = GetEnvironmentVariableW(L"BENCH_REFERENCE_PLUGIN", referencePath, MAX_PATH) > 0;
+  tb::PluginCopy referenceCopy(ini);
+  if (withReference) ASSERT_TRUE(CopyFileW(referencePath, referenceCopy.PluginPath().c_str(), FALSE));
+  std::unique_ptr<tb::Plugin> reference;
+  if (withReference) {
+    reference = std::make_unique<tb::Plugin>(referenceCopy.PluginPath());
+    ASSERT_TRUE(reference->Loaded()) << reference->Problem();
+  }
   tb::ListerWindow lister({.file = L"", .width = 1024, .height = 768});
   const std::wstring file = tb::FixturePath("viewer/screen1920x1080.svg");
-  std::vector<double> own, ownOutside, paint;
-  std::map<std::string, std::vector<double>> all;
-  std::vector<std::string> allOrder;
-  const int rounds = Rounds(9);
-  for (int round = 0; round <= rounds; ++round) {
-    HWND viewer = plugin.ListLoadW(lister.Handle(), file.c_str(), 0);
+  struct Figures {
+    std::vector<double> own, ownOutside, paint;
+    std::map<std::string, std::vector<double>> all;
+    std::vector<std::string> allOrder;
+  } mine, theirs;
+  auto load = [&](tb::Plugin& p, Figures* f) {
+    HWND viewer = p.ListLoadW(lister.Handle(), file.c_str(), 0);
     ASSERT_NE(viewer, nullptr);
     const double start = Now();
     RedrawWindow(viewer, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double paintMs = Now() - start;
-    plugin.ListCloseWindow(viewer);
+    p.ListCloseWindow(viewer);
     tb::PumpMessages();
     std::map<std::string, std::vector<double>> phases;
     std::vector<std::string> order;
     CollectTrace(traceFile, phases, order);
-    if (round == 0) continue;
+    if (!f) return;
     ASSERT_EQ(phases["total"].size(), 1u);
-    own.push_back(phases["total"][0] - phases["converter run"][0]);
+    f->own.push_back(phases["total"][0] - phases["converter run"][0]);
     // Without what the converter started alone pays too (its process start) and what runs while
     // it draws (the windows, the picture's memory): the work before it starts and after it has
     // exited.
-    ownOutside.push_back(OwnWorkOutsideTheRun(phases));
+    f->ownOutside.push_back(OwnWorkOutsideTheRun(phases));
     for (const std::string& name : order) {
-      if (!all.count(name)) allOrder.push_back(name);
-      all[name].push_back(phases[name][0]);
+      if (!f->all.count(name)) f->allOrder.push_back(name);
+      f->all[name].push_back(phases[name][0]);
     }
-    paint.push_back(paintMs);
+    f->paint.push_back(paintMs);
+  };
+  const int rounds = Rounds(9);
+  for (int round = 0; round <= rounds; ++round) {
+    // The first round of each only warms up.
+    const bool mineFirst = round % 2 == 0;
+    if (mineFirst) load(plugin, round ? &mine : nullptr);
+    if (reference) load(*reference, round ? &theirs : nullptr);
+    if (!mineFirst) load(plugin, round ? &mine : nullptr);
   }
-  std::printf("1920 x 1080 raster: own work on the thread %.2f ms %s (trace without the converter run), first paint "
-              "%.2f ms %s\n",
-              Median(own), Spread(own, "[%.1f-%.1f]").c_str(), Median(paint), Spread(paint, "[%.1f-%.1f]").c_str());
-  std::printf("  before the converter starts and after it has exited: %.2f ms %s\n", Median(ownOutside),
-              Spread(ownOutside, "[%.1f-%.1f]").c_str());
-  for (const std::string& name : allOrder) std::printf("  %-32s %8.2f ms\n", name.c_str(), Median(all[name]));
+  auto print = [](const Figures& f, const char* who) {
+    std::printf("1920 x 1080 raster%s: own work on the thread %.2f ms %s (trace without the converter run), first paint "
+                "%.2f ms %s\n",
+                who, Median(f.own), Spread(f.own, "[%.1f-%.1f]").c_str(), Median(f.paint),
+                Spread(f.paint, "[%.1f-%.1f]").c_str());
+    std::printf("  before the converter starts and after it has exited: %.2f ms %s\n", Median(f.ownOutside),
+                Spread(f.ownOutside, "[%.1f-%.1f]").c_str());
+    for (const std::string& name : f.allOrder) {
+      std::vector<double> values = f.all.at(name);
+      std::printf("  %-32s %8.2f ms\n", name.c_str(), Median(values));
+    }
+  };
+  print(mine, "");
+  if (reference) print(theirs, " (reference plug-in)");
+  reference.reset();
   SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
 }
 
