@@ -309,7 +309,22 @@ TEST(ViewerLoadBench, OwnWorkForAFullScreenRaster) {
     }
   };
   print(mine, "");
-  if (reference) print(theirs, " (reference plug-in)");
+  if (reference) {
+    print(theirs, " (reference plug-in)");
+    // Each round's two loads side by side: what this build adds to the reference's (negative: saves).
+    auto paired = [&](const std::vector<double>& a, const std::vector<double>& b) {
+      std::vector<double> d;
+      for (size_t i = 0; i < a.size() && i < b.size(); ++i) d.push_back(a[i] - b[i]);
+      char text[96];
+      std::snprintf(text, sizeof text, "%+.2f ms %s", Median(d), Spread(d, "[%+.1f %+.1f]").c_str());
+      return std::string(text);
+    };
+    std::printf("this build less the reference, round by round (median, middle half): whole load %s, converter run "
+                "%s, own work before and after it %s\n",
+                paired(mine.all["total"], theirs.all["total"]).c_str(),
+                paired(mine.all["converter run"], theirs.all["converter run"]).c_str(),
+                paired(mine.ownOutside, theirs.ownOutside).c_str());
+  }
   reference.reset();
   SetEnvironmentVariableW(L"PICTARA_TRACE", nullptr);
 }

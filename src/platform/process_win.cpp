@@ -20,7 +20,7 @@ constexpr DWORD kEndedExitMs = 5000;
 // Paint messages handled per wake-up: a window that never validates cannot keep the wait busy.
 constexpr int kPaintsPerWake = 64;
 // How often work beside the program is called while it has nothing to do at once.
-constexpr DWORD kWorkPollMs = 3;
+constexpr DWORD kWorkPollMs = 10;
 // How long the converter runs alone before the work beside it (the viewer's windows) begins. A
 // new process's start-up and window creation both go through the system's window and process
 // server; under Wine that is one server thread, so windows made at once slowed the converter's
