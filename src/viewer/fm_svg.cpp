@@ -157,6 +157,11 @@ void TfmSVG::BuildWindows() {
   };
   // The chessboard is loaded now only when it shows from the start; otherwise at its first use.
   if (Settings().BackgroundImage) LoadBackgroundPicture();
+  // The arrow glyphs too (the first viewer of the process decodes them, which under Wine has
+  // taken up to a tenth of a second): not in the first show, after the converter has exited.
+  if (answer) AnswerWaitingCallersIfDue();
+  TTraceScope glyphs("arrow glyphs (within window and control creation)");
+  AssignArrowGlyphs();
 }
 
 TfmSVG::~TfmSVG() {
