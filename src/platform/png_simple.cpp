@@ -236,11 +236,15 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
     if (c->Is("IEND")) break;
   }
 
-  // A decode begun while the converter wrote the file is finished instead (the same picture).
+  // A decode begun while the converter wrote the file is finished instead (the same picture), when
+  // it has read at least two fifths of the file: the rest through its streaming inflate costs more
+  // than the whole file through the faster one otherwise.
   if (const std::shared_ptr<TPngFollower> followed = TPngFollowScope::Take()) {
-    TTraceScope rest("rest of the decode begun while written (within raster decode)");
-    if (followed->Finish(bytes, image)) return SimplePngResult::Decoded;
-  }
+    if (followed->Bytes().size() * 5 >= bytes.size() * 2) {
+      TTraceScope rest("rest of the decode begun while written (within raster decode)");
+      if (followed->Finish(bytes, image)) return SimplePngResult::Decoded;
+    }
+  }  // one not finished goes here, with its memory, before the decode below takes its own
   // The image data inflated in one call into the picture's own memory, grown by the filter byte of
   // each row, and unfiltered there in place: the only buffer as large as the picture is the
   // picture. (Row y moves y + 1 bytes towards the start; every byte is read before its place is

@@ -172,26 +172,28 @@ TEST(PngFollow, WhatItCannotFinishIsLeftToTheWholeDecode) {
   }
 }
 
-// A load's decode finishes the follower of its scope (which is then gone) and needs nothing else;
-// without a scope no follower is begun.
+// A load's decode finishes the follower of its scope (which is then gone) when it has read a good
+// part of the file; one that has read little is dropped for the faster decode of the whole file.
+// Without a scope no follower is begun.
 TEST(PngFollow, LoadScopeHandsTheFollowerToTheDecode) {
   const std::string png = Render(" -w 400");
   ASSERT_FALSE(png.empty());
   const PngImage want = WholeDecode(png);
   EXPECT_FALSE(TPngFollowScope::Begin(kPlenty));
-  TPngFollowScope scope;
-  std::shared_ptr<TPngFollower> follower = TPngFollowScope::Begin(SimplePngDecodeBytes({400, 200}));
-  ASSERT_TRUE(follower);
-  follower->Append(std::string_view(png).substr(0, png.size() * 3 / 4));
-  while (follower->Step(1 << 20)) {
+  for (const size_t tenths : {size_t{8}, size_t{1}}) {
+    SCOPED_TRACE(std::to_string(tenths) + " tenths read while written");
+    TPngFollowScope scope;
+    std::shared_ptr<TPngFollower> follower = TPngFollowScope::Begin(SimplePngDecodeBytes({400, 200}));
+    ASSERT_TRUE(follower);
+    follower->Append(std::string_view(png).substr(0, png.size() * tenths / 10));
+    while (follower->Step(1 << 20)) {
+    }
+    PngImage got;
+    ASSERT_EQ(DecodeSimplePng(png, got), SimplePngResult::Decoded);
+    ExpectSamePicture(got, want);
+    EXPECT_FALSE(TPngFollowScope::Take()) << "taken by the decode";
+    EXPECT_EQ(follower->Finished(), tenths > 4) << "finished by the decode, or left as it was";
   }
-  const uint32_t early = follower->RowsDone();
-  EXPECT_GT(early, 0u);
-  PngImage got;
-  ASSERT_EQ(DecodeSimplePng(png, got), SimplePngResult::Decoded);
-  ExpectSamePicture(got, want);
-  EXPECT_FALSE(TPngFollowScope::Take()) << "taken by the decode";
-  EXPECT_TRUE(follower->Finished());
 }
 
 }  // namespace
