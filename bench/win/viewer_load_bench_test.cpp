@@ -154,6 +154,9 @@ TEST(ViewerLoadBench, ListLoadAgainstTheConverterAlone) {
         ASSERT_GE(aloneMs, 0) << d.fixture;
         DeleteFileW(png.c_str());
       }
+      // The host names the file in its caption before it asks for the viewer, as the test bed's
+      // Lister does when made for a file: the load then finds the caption it would set.
+      SetWindowTextW(lister.Handle(), (L"Lister - [" + file + L"]").c_str());
       double start = Now();
       HWND viewer = plugin.ListLoadW(lister.Handle(), file.c_str(), 0);
       const double loadMs = Now() - start;
