@@ -79,6 +79,23 @@ std::vector<Span> TimelineOf(const std::wstring& file, double offset) {
   return spans;
 }
 
+// How long the plug-in's traced work ran between `begin` and `end`: the union of the timeline's
+// phases (those within others overlap them) but the converter's run, which is a wait.
+double OwnWorkWithin(const std::vector<Span>& traced, double begin, double end) {
+  std::vector<std::pair<double, double>> parts;
+  for (const Span& s : traced)
+    if (s.what.rfind("converter run", 0) != 0 && s.begin < end && s.end > begin)
+      parts.push_back({std::max(s.begin, begin), std::min(s.end, end)});
+  std::sort(parts.begin(), parts.end());
+  double total = 0, reached = begin;
+  for (const auto& [from, to] : parts) {
+    if (to <= reached) continue;
+    total += to - std::max(from, reached);
+    reached = to;
+  }
+  return total;
+}
+
 // The machine's own answer time, the reference: a window whose thread does nothing but wait in
 // GetMessage, sent the same message right after each one to the Lister. What is slow there too was
 // the machine's (other processes on the cores, Wine's server), not the plug-in's.
@@ -125,7 +142,7 @@ void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
   const std::wstring traceFile = Wide(Folder()) + L"answers-trace.txt";
   SetEnvironmentVariableW(L"PICTARA_TRACE", traceFile.c_str());
   SetEnvironmentVariableW(L"PICTARA_TRACE_TIMELINE", L"1");
-  std::vector<double> worstWaiting, worstAfter, allWaiting, worstIdle;
+  std::vector<double> worstWaiting, worstAfter, allWaiting, worstIdle, heldByWork;
   IdleWindow idle;
   const int rounds = tb::BenchRounds(1);
   for (int round = 0; round < rounds; ++round) {
@@ -181,11 +198,19 @@ void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
     worstWaiting.push_back(Worst(waiting));
     worstAfter.push_back(Worst(after));
     worstIdle.push_back(Worst(idleAnswers));
+    // How much of each answer's wait the plug-in's own traced work took (the converter's run is a
+    // wait, not work): a slow answer with little of it was held up by the system, not by the load.
+    std::vector<Span> traced = TimelineOf(traceFile, 0);
+    traced.push_back({returned, painted, "first paint"});
+    double heldMost = 0;
+    for (const Span& a : answers) heldMost = std::max(heldMost, OwnWorkWithin(traced, a.begin, a.end));
+    heldByWork.push_back(heldMost);
     allWaiting.insert(allWaiting.end(), waiting.begin(), waiting.end());
     std::printf("%s, round %d: while the converter ran %zu answers, median %.2f ms, worst %.2f ms; from its exit to "
-                "the painted viewer %zu, worst %.2f ms; an idle thread's window worst %.2f ms\n",
+                "the painted viewer %zu, worst %.2f ms; an idle thread's window worst %.2f ms; the most of one answer's "
+                "wait that the load's own work took %.2f ms\n",
                 what, round + 1, waiting.size(), Median(waiting), Worst(waiting), after.size(), Worst(after),
-                Worst(idleAnswers));
+                Worst(idleAnswers), heldMost);
     if (!verbose) continue;
     if (std::strcmp(getenv("BENCH_VERBOSE"), "2") == 0) {
       // The trace as written, tables and timelines.
@@ -213,9 +238,10 @@ void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
   DeleteFileW(traceFile.c_str());
   std::printf("%s: %d rounds; while the converter ran: answer median %.2f ms, worst per round median %.2f ms, worst "
               "%.2f ms; from its exit to the painted viewer: worst per round median %.2f ms, worst %.2f ms (goal: "
-              "within 50 ms); an idle thread's window (the machine's own): worst per round median %.2f ms, worst %.2f ms\n",
+              "within 50 ms); an idle thread's window (the machine's own): worst per round median %.2f ms, worst %.2f ms; "
+              "the most of one answer's wait that the load's own work took: %.2f ms\n",
               what, rounds, Median(allWaiting), Median(worstWaiting), Worst(worstWaiting), Median(worstAfter),
-              Worst(worstAfter), Median(worstIdle), Worst(worstIdle));
+              Worst(worstAfter), Median(worstIdle), Worst(worstIdle), Worst(heldByWork));
 }
 
 TEST_F(WaitTiming, SentMessagesDuringAConversion) { AnswersDuringALoad(SlowIni(true), "small picture"); }
