@@ -261,19 +261,21 @@ namespace {
 
 // Reads what the converter has written since the last call and decodes what it completes, a
 // little at a time: the wait answers the host between calls.
-TWaitWork FollowOutput(TPngFollower& follower, TGrowingFile& file) {
+// Nothing escapes it: without memory for what was read, the decode after the exit does it all.
+TWaitWork FollowOutput(TPngFollower& follower, TGrowingFile& file) noexcept {
   TTraceScope trace("decode while the converter writes (within converter run)");
   constexpr size_t kReadStep = size_t{1} << 20;
   constexpr size_t kDecodeStep = size_t{512} << 10;
-  std::string more;
-  const size_t got = file.ReadMore(more, kReadStep);
-  follower.Append(more);
-  const bool again = follower.Step(kDecodeStep);
-  if (follower.Finished()) {
-    file.Close();
-    return TWaitWork::Done;
+  try {
+    std::string more;
+    const size_t got = file.ReadMore(more, kReadStep);
+    follower.Append(more);
+    const bool again = follower.Step(kDecodeStep);
+    if (!follower.Finished()) return again || got == kReadStep ? TWaitWork::AtOnce : TWaitWork::Later;
+  } catch (...) {
   }
-  return again || got == kReadStep ? TWaitWork::AtOnce : TWaitWork::Later;
+  file.Close();
+  return TWaitWork::Done;
 }
 
 // The wait's set-up: the time limit, and for a viewer's load the window to keep alive and the
