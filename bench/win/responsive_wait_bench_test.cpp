@@ -44,7 +44,7 @@ double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_el
 // timeline, and the return of ListLoadW and the first paint, which the trace does not see).
 class WaitTiming : public SlowConverterTest {
  protected:
-  void AnswersDuringALoad(const std::string& ini, const char* what);
+  void AnswersDuringALoad(const std::string& ini, const char* what, const std::wstring& drawing = kSvg);
 };
 
 // A span of the window thread's work, in milliseconds from the call of ListLoadW.
@@ -134,7 +134,7 @@ class IdleWindow {
   HWND hwnd_ = nullptr;
 };
 
-void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
+void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what, const std::wstring& drawing) {
   tb::PluginCopy copy(ini);
   tb::Plugin plugin(copy.PluginPath());
   ASSERT_TRUE(plugin.Loaded()) << plugin.Problem();
@@ -148,7 +148,7 @@ void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
   for (int round = 0; round < rounds; ++round) {
     DeleteFileW(traceFile.c_str());
     DeleteFileName(go_);
-    tb::ListerWindow lister({.file = kSvg});
+    tb::ListerWindow lister({.file = drawing});
     std::vector<double> waiting, after, idleAnswers;
     std::vector<Span> answers;  // sent to answered, from the call of ListLoadW
     int unanswered = 0;
@@ -181,7 +181,7 @@ void WaitTiming::AnswersDuringALoad(const std::string& ini, const char* what) {
       finished = true;
     });
     t0 = Now();
-    HWND viewer = plugin.ListLoadW(lister.Handle(), kSvg.c_str(), 0);
+    HWND viewer = plugin.ListLoadW(lister.Handle(), drawing.c_str(), 0);
     const double returned = Now() - t0;
     if (viewer) RedrawWindow(viewer, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double painted = Now() - t0;
@@ -251,7 +251,10 @@ TEST_F(WaitTiming, SentMessagesDuringAConversionOfALargePicture) {
   ASSERT_GE(tb::RunHidden(tb::ProgramFolder() + L"rsvg\\rsvg-convert.exe",
                           L"-w 2400 -h 1800 -o \"" + big + L"\" \"" + tb::FixturePath("viewer/screen1920x1080.svg") + L"\""),
             0);
-  AnswersDuringALoad(SlowIni(true, "", big), "2400 x 1800 picture");
+  // A 4:3 drawing asked for at 2400 x 1800, as the load of such a picture asks its converter: the
+  // memory it makes ready while the converter runs is of the picture's size.
+  AnswersDuringALoad(SlowIni(true, "OpenWidth=2400\r\nOpenHeight=1800\r\nDontResizeSmall=0\r\n", big),
+                     "2400 x 1800 picture", tb::FixturePath("viewer/filters800x600.svg"));
   DeleteFileW(big.c_str());
 }
 

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 namespace pictara {
 
@@ -76,6 +79,62 @@ bool TPictureMemoryScope::Take(size_t bytes, std::vector<uint8_t>& out) {
   // Shrinking keeps the memory where it is, and its bytes zero.
   out.resize(bytes);
   return true;
+}
+
+// ---- Memory made ready for the drawable picture -----------------------------------------------
+
+namespace {
+
+struct TDrawableMemory {
+  std::mutex lock;
+  std::thread::id owner;
+  std::vector<uint8_t> block;
+};
+
+TDrawableMemory& DrawableMemory() {
+  static TDrawableMemory memory;
+  return memory;
+}
+
+// For Bitmap::SetSize: the block ready for this thread, cut to `bytes` (still zeroed), when it is
+// large enough and no more than half as large again.
+bool TakeDrawableMemory(size_t bytes, std::vector<uint8_t>& out) {
+  TDrawableMemory& m = DrawableMemory();
+  std::lock_guard<std::mutex> hold(m.lock);
+  if (m.block.empty() || m.owner != std::this_thread::get_id() || bytes == 0 || bytes > m.block.size() ||
+      m.block.size() - bytes > bytes / 2)
+    return false;
+  out = std::move(m.block);
+  m.block = std::vector<uint8_t>();
+  out.resize(bytes);
+  return true;
+}
+
+}  // namespace
+
+void PrepareDrawableMemory(size_t bytes) {
+  if (!gPictureMemory) return;  // only a load makes it
+  std::vector<uint8_t> block;
+  // Zeroing writes every page: the touch the paint would otherwise pay for.
+  if (bytes > 0 && bytes <= TPictureMemoryScope::kLargestBlock && !AllocateZeroed(bytes, block)) block.clear();
+  TDrawableMemory& m = DrawableMemory();
+  std::vector<uint8_t> replaced;
+  std::lock_guard<std::mutex> hold(m.lock);
+  replaced = std::exchange(m.block, std::move(block));
+  m.owner = std::this_thread::get_id();
+}
+
+void DropDrawableMemory() {
+  TDrawableMemory& m = DrawableMemory();
+  std::vector<uint8_t> dropped;
+  std::lock_guard<std::mutex> hold(m.lock);
+  if (m.owner == std::this_thread::get_id()) dropped = std::exchange(m.block, std::vector<uint8_t>());
+}
+
+size_t DrawableMemoryReady() {
+  TDrawableMemory& m = DrawableMemory();
+  std::lock_guard<std::mutex> hold(m.lock);
+  return m.owner == std::this_thread::get_id() ? m.block.size() : 0;
 }
 
 // ---- PngImage ---------------------------------------------------------------------------------
@@ -213,7 +272,7 @@ bool Bitmap::SetSize(int32_t w, int32_t h, PixelFormat format) {
     if (stride == 0 || !MulFits(stride, static_cast<size_t>(h), total)) return false;
   }
   std::vector<uint8_t> mem;
-  if (!AllocateZeroed(total, mem)) return false;
+  if (!TakeDrawableMemory(total, mem) && !AllocateZeroed(total, mem)) return false;
   width = w;
   height = h;
   pixelFormat = format;

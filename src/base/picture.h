@@ -108,6 +108,21 @@ class TPictureMemoryScope {
   TPictureMemoryScope* previous_;
 };
 
+// ---- Memory made ready for the drawable picture -----------------------------------------------
+
+// The first paint after a load makes the picture's drawable form, a bitmap of the picture's size,
+// and would pay then for the first touch of a fresh block (under Wine, on a virtual machine, that
+// has been seen to take a tenth of a second). A load makes that block ready too while the converter
+// draws. It outlives the load, since the paint comes after it: one block, for the thread that made
+// it, taken by the first Bitmap::SetSize on that thread that needs no more than the block and not
+// much less (as TPictureMemoryScope::Take), replaced by the next one made, and let go by the viewer
+// when it closes. Made only while a TPictureMemoryScope lives on the thread (a load), and never
+// above TPictureMemoryScope::kLargestBlock.
+void PrepareDrawableMemory(size_t bytes);
+void DropDrawableMemory();
+// The size of the block ready for this thread and not taken; 0 when none.
+size_t DrawableMemoryReady();
+
 // ---- Bitmap -----------------------------------------------------------------------------------
 
 enum class PixelFormat : uint8_t { pf1bit = 1, pf4bit = 4, pf8bit = 8, pf24bit = 24, pf32bit = 32 };

@@ -1,5 +1,7 @@
 #include "render/convert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -291,6 +293,11 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
     // touch a fresh block then).
     TTraceScope memory("picture memory made ready");
     TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster));
+    // And for its drawable form, which the first paint makes: four bytes a pixel at most.
+    if (raster.IsPositive())
+      PrepareDrawableMemory(static_cast<size_t>(
+          std::min<uint64_t>(uint64_t{TPictureMemoryScope::kLargestBlock} + 1,
+                             (uint64_t(raster.width) + 1) * (uint64_t(raster.height) + 1) * 4)));
     memory.End();
     // The window to keep alive may have been made just now.
     if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();

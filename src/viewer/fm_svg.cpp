@@ -172,6 +172,8 @@ TfmSVG::~TfmSVG() {
   if (!detailInput_.empty()) DeleteConverterOutput(detailInput_);
   imgMain = nullptr;
   view_.reset();
+  // Memory a load made ready for a first paint that never came.
+  DropDrawableMemory();
 }
 
 bool TfmSVG::LoadSvg(const std::string& FileName) { return LoadFile(FileName) == TLoadOutcome::Loaded; }

@@ -113,5 +113,46 @@ TEST(PictureMemoryScope, ReadyBlockGoesToAPictureOfItsSizeOnly) {
   EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
 }
 
+// Memory made ready for the drawable form outlives the load that made it (the first paint comes
+// after): the first bitmap of about its size on that thread takes it, RGB's three bytes a pixel
+// as well as four; other threads, smaller bitmaps and a load-less thread get memory of their own,
+// and the viewer lets a block nobody took go.
+TEST(DrawableMemory, ReadyBlockOutlivesTheLoadUntilABitmapOfItsSizeTakesIt) {
+  PrepareDrawableMemory(1000);
+  EXPECT_EQ(DrawableMemoryReady(), 0u) << "no load: nothing is made";
+  const size_t block = 4 * 101 * 51;  // a 100 x 50 render, one pixel more each way
+  for (PixelFormat format : {PixelFormat::pf32bit, PixelFormat::pf24bit}) {
+    {
+      TPictureMemoryScope load;
+      PrepareDrawableMemory(block);
+    }
+    ASSERT_EQ(DrawableMemoryReady(), block) << "kept after the load";
+    std::thread([&] {
+      Bitmap other;
+      ASSERT_TRUE(other.SetSize(100, 50, PixelFormat::pf32bit));
+      EXPECT_EQ(DrawableMemoryReady(), 0u) << "another thread's";
+    }).join();
+    Bitmap small, drawable;
+    ASSERT_TRUE(small.SetSize(16, 16, PixelFormat::pf32bit));
+    EXPECT_EQ(DrawableMemoryReady(), block) << "a small bitmap leaves it";
+    ASSERT_TRUE(drawable.SetSize(100, 50, format));
+    EXPECT_EQ(DrawableMemoryReady(), 0u);
+    EXPECT_EQ(drawable.bits.size(), drawable.Stride() * 50);
+    EXPECT_GE(drawable.bits.capacity(), block) << "the block itself";
+    EXPECT_TRUE(std::all_of(drawable.bits.begin(), drawable.bits.end(), [](uint8_t b) { return b == 0; }));
+  }
+  {
+    TPictureMemoryScope load;
+    PrepareDrawableMemory(block);
+    PrepareDrawableMemory(TPictureMemoryScope::kLargestBlock + 1);
+    EXPECT_EQ(DrawableMemoryReady(), 0u) << "none above the largest; the one before goes";
+    PrepareDrawableMemory(block);
+  }
+  std::thread([] { DropDrawableMemory(); }).join();
+  EXPECT_EQ(DrawableMemoryReady(), block) << "only its own thread lets it go";
+  DropDrawableMemory();
+  EXPECT_EQ(DrawableMemoryReady(), 0u);
+}
+
 }  // namespace
 }  // namespace pictara
