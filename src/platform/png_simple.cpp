@@ -144,6 +144,9 @@ bool UnfilterRowSse2(uint8_t filter, const uint8_t* src, uint8_t* dst, const uin
 // room for the stream's header, end and checksum.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
+// Above this much image data (a picture of about four million pixels) a decode that allows answers
+// goes in steps.
+constexpr uint64_t kStepwiseDecodeBytes = uint64_t{16} << 20;
 
 int PngChannels(uint8_t type) {
   switch (type) {
@@ -245,6 +248,16 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
       if (followed->Finish(bytes, image)) return SimplePngResult::Decoded;
     }
   }  // one not finished goes here, with its memory, before the decode below takes its own
+  // A large picture decoded while the host's other threads are to be answered goes in steps, the
+  // streaming inflate with answers between them: the one call of the faster inflate below holds the
+  // thread for all of it (tens of milliseconds on a busy machine). Smaller ones are done sooner in
+  // one call than in steps.
+  const uint64_t inflatedBytes = uint64_t{height} * (uint64_t{width} * (type == 6 ? 4 : 3) + 1);
+  if (inflatedBytes > kStepwiseDecodeBytes && inflatedBytes <= SIZE_MAX / 4 && AnswersAllowed()) {
+    TTraceScope steps("decode in steps (within raster decode)");
+    TPngFollower stepwise(static_cast<size_t>(inflatedBytes));
+    if (stepwise.Finish(bytes, image)) return SimplePngResult::Decoded;
+  }
   // The image data inflated in one call into the picture's own memory, grown by the filter byte of
   // each row, and unfiltered there in place: the only buffer as large as the picture is the
   // picture. (Row y moves y + 1 bytes towards the start; every byte is read before its place is

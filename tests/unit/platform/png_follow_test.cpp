@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image_codec_cases.h"
+#include "platform/answer_callers.h"
 #include "platform/files.h"
 #include "platform/png_chunks.h"
 #include "platform/png_simple.h"
@@ -194,6 +195,23 @@ TEST(PngFollow, LoadScopeHandsTheFollowerToTheDecode) {
     EXPECT_FALSE(TPngFollowScope::Take()) << "taken by the decode";
     EXPECT_EQ(follower->Finished(), tenths > 4) << "finished by the decode, or left as it was";
   }
+}
+
+// A large picture decoded where answers are allowed (a load on the host's window thread) goes in
+// steps with answers between them, and is the same picture as the one-call decode elsewhere.
+TEST(PngFollow, LargePictureDecodedInStepsWhereAnswersAreAllowed) {
+  const std::string png = Render(" -w 3000 -h 2000");  // 18 MB of image data
+  ASSERT_FALSE(png.empty());
+  const PngImage whole = WholeDecode(png);
+  TAnswerScope load(true);
+  PngImage stepwise;
+  ASSERT_EQ(DecodeSimplePng(png, stepwise), SimplePngResult::Decoded);
+  ExpectSamePicture(stepwise, whole);
+  // Damaged data is judged as before.
+  std::string damaged = png;
+  damaged[png.size() - 40] = static_cast<char>(damaged[png.size() - 40] ^ 0x5A);
+  PngImage none;
+  EXPECT_EQ(DecodeSimplePng(damaged, none), SimplePngResult::Damaged);
 }
 
 }  // namespace
