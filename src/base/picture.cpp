@@ -1,5 +1,6 @@
 #include "base/picture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -26,6 +27,25 @@ bool MulFits(size_t a, size_t b, size_t& out) {
 bool AllocateZeroed(size_t bytes, std::vector<uint8_t>& out) {
   try {
     out.assign(bytes, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// The same, zeroed a slice at a time with `between` called after each slice (nothing when null):
+// a block made while the host waits for answers lets them through.
+bool AllocateZeroedInSlices(size_t bytes, std::vector<uint8_t>& out, void (*between)()) {
+  if (!between) return AllocateZeroed(bytes, out);
+  constexpr size_t kSlice = size_t{1} << 20;
+  try {
+    std::vector<uint8_t> block;
+    block.reserve(bytes);
+    while (block.size() < bytes) {
+      block.resize(block.size() + std::min(kSlice, bytes - block.size()));
+      between();
+    }
+    out = std::move(block);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -59,13 +79,13 @@ TPictureMemoryScope::TPictureMemoryScope() : previous_(gPictureMemory) { gPictur
 
 TPictureMemoryScope::~TPictureMemoryScope() { gPictureMemory = previous_; }
 
-void TPictureMemoryScope::Prepare(size_t bytes) {
+void TPictureMemoryScope::Prepare(size_t bytes, void (*between)()) {
   if (!gPictureMemory || bytes == 0) return;
   std::vector<uint8_t>& block = gPictureMemory->block_;
   block = std::vector<uint8_t>();
   if (bytes > kLargestBlock) return;
   // Zeroing writes every page: that is the touch the decode would otherwise pay for.
-  if (!AllocateZeroed(bytes, block)) block = std::vector<uint8_t>();
+  if (!AllocateZeroedInSlices(bytes, block, between)) block = std::vector<uint8_t>();
 }
 
 size_t TPictureMemoryScope::ReadyBytes() { return gPictureMemory ? gPictureMemory->block_.size() : 0; }
@@ -112,11 +132,12 @@ bool TakeDrawableMemory(size_t bytes, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-void PrepareDrawableMemory(size_t bytes) {
+void PrepareDrawableMemory(size_t bytes, void (*between)()) {
   if (!gPictureMemory) return;  // only a load makes it
   std::vector<uint8_t> block;
   // Zeroing writes every page: the touch the paint would otherwise pay for.
-  if (bytes > 0 && bytes <= TPictureMemoryScope::kLargestBlock && !AllocateZeroed(bytes, block)) block.clear();
+  if (bytes > 0 && bytes <= TPictureMemoryScope::kLargestBlock && !AllocateZeroedInSlices(bytes, block, between))
+    block.clear();
   TDrawableMemory& m = DrawableMemory();
   std::vector<uint8_t> replaced;
   std::lock_guard<std::mutex> hold(m.lock);

@@ -96,7 +96,9 @@ class TPictureMemoryScope {
 
   // Makes `bytes` ready in the innermost scope on this thread, in place of a block not taken.
   // Nothing without a scope, above kLargestBlock, or when the memory cannot be had.
-  static void Prepare(size_t bytes);
+  // With `between`, the block is zeroed a megabyte at a time and `between` is called after each
+  // (the load answers the host's waiting threads there).
+  static void Prepare(size_t bytes, void (*between)() = nullptr);
   // The size of the block ready on this thread and not taken; 0 when none.
   static size_t ReadyBytes();
   // For PngImage::Allocate: hands over the block ready on this thread, cut to `bytes` (still
@@ -118,7 +120,7 @@ class TPictureMemoryScope {
 // much less (as TPictureMemoryScope::Take), replaced by the next one made, and let go by the viewer
 // when it closes. Made only while a TPictureMemoryScope lives on the thread (a load), and never
 // above TPictureMemoryScope::kLargestBlock.
-void PrepareDrawableMemory(size_t bytes);
+void PrepareDrawableMemory(size_t bytes, void (*between)() = nullptr);
 void DropDrawableMemory();
 // The size of the block ready for this thread and not taken; 0 when none.
 size_t DrawableMemoryReady();

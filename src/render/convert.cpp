@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "platform/answer_callers.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/png_follow.h"
@@ -292,12 +293,14 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
     // The picture's memory, for a load that keeps some ready (the decode after the exit need not
     // touch a fresh block then).
     TTraceScope memory("picture memory made ready");
-    TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster));
+    // The host's waiting threads are answered between megabytes.
+    TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster), &AnswerWaitingCallersIfDue);
     // And for its drawable form, which the first paint makes: four bytes a pixel at most.
     if (raster.IsPositive())
       PrepareDrawableMemory(static_cast<size_t>(
-          std::min<uint64_t>(uint64_t{TPictureMemoryScope::kLargestBlock} + 1,
-                             (uint64_t(raster.width) + 1) * (uint64_t(raster.height) + 1) * 4)));
+                                std::min<uint64_t>(uint64_t{TPictureMemoryScope::kLargestBlock} + 1,
+                                                   (uint64_t(raster.width) + 1) * (uint64_t(raster.height) + 1) * 4)),
+                            &AnswerWaitingCallersIfDue);
     memory.End();
     // The window to keep alive may have been made just now.
     if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();

@@ -109,6 +109,15 @@ TEST(PictureMemoryScope, ReadyBlockGoesToAPictureOfItsSizeOnly) {
     }
     TPictureMemoryScope::Prepare(TPictureMemoryScope::kLargestBlock);
     EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), TPictureMemoryScope::kLargestBlock);
+    // Made a megabyte at a time with a call between (a load answers the host there): the same
+    // zeroed block.
+    static int calls;
+    calls = 0;
+    TPictureMemoryScope::Prepare((size_t{5} << 20) + 7, [] { ++calls; });
+    EXPECT_EQ(calls, 6);
+    ASSERT_TRUE(image.Allocate(1024, 1280, PngColorType::Rgba, 8, 7));
+    EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
+    EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](uint8_t b) { return b == 0; }));
   }
   EXPECT_EQ(TPictureMemoryScope::ReadyBytes(), 0u);
 }
