@@ -144,9 +144,9 @@ bool UnfilterRowSse2(uint8_t filter, const uint8_t* src, uint8_t* dst, const uin
 // room for the stream's header, end and checksum.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
-// Above this much image data (a picture of about four million pixels) a decode that allows answers
-// goes in steps.
-constexpr uint64_t kStepwiseDecodeBytes = uint64_t{16} << 20;
+// Above this much image data (a picture of two to three million pixels) a decode that allows
+// answers goes in steps.
+constexpr uint64_t kStepwiseDecodeBytes = uint64_t{8} << 20;
 
 int PngChannels(uint8_t type) {
   switch (type) {
@@ -250,8 +250,8 @@ SimplePngResult DecodeSimplePng(std::string_view bytes, PngImage& image) {
   }  // one not finished goes here, with its memory, before the decode below takes its own
   // A large picture decoded while the host's other threads are to be answered goes in steps, the
   // streaming inflate with answers between them: the one call of the faster inflate below holds the
-  // thread for all of it (tens of milliseconds on a busy machine). Smaller ones are done sooner in
-  // one call than in steps.
+  // thread for all of it (up to a tenth of a second for 2400 x 1800 on a busy machine). Smaller
+  // ones are done sooner in one call than in steps.
   const uint64_t inflatedBytes = uint64_t{height} * (uint64_t{width} * (type == 6 ? 4 : 3) + 1);
   if (inflatedBytes > kStepwiseDecodeBytes && inflatedBytes <= SIZE_MAX / 4 && AnswersAllowed()) {
     TTraceScope steps("decode in steps (within raster decode)");
