@@ -293,14 +293,15 @@ TRunControl RunControlFor(const TConvertPlan& plan) {
     // The picture's memory, for a load that keeps some ready (the decode after the exit need not
     // touch a fresh block then).
     TTraceScope memory("picture memory made ready");
-    // The host's waiting threads are answered between megabytes.
-    TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster), &AnswerWaitingCallersIfDue);
+    // The host's waiting threads are answered between megabytes, unless the load is to block.
+    void (*const between)() = responsive ? &AnswerWaitingCallersIfDue : nullptr;
+    TPictureMemoryScope::Prepare(SimplePngDecodeBytes(raster), between);
     // And for its drawable form, which the first paint makes: four bytes a pixel at most.
     if (raster.IsPositive())
       PrepareDrawableMemory(static_cast<size_t>(
                                 std::min<uint64_t>(uint64_t{TPictureMemoryScope::kLargestBlock} + 1,
                                                    (uint64_t(raster.width) + 1) * (uint64_t(raster.height) + 1) * 4)),
-                            &AnswerWaitingCallersIfDue);
+                            between);
     memory.End();
     // The window to keep alive may have been made just now.
     if (responsive) c.ResponsiveWindow = TResponsiveWaitScope::Current();
