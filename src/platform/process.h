@@ -60,11 +60,11 @@ std::unique_ptr<TStartedProcess> StartProcess(const std::string& Program, const 
                                               const std::string& Directory, TShowMode ShowMode,
                                               TProcessPriority Priority);
 
-// More than the plain blocking wait, and what became of the run.
 // What work beside a waited-for program asks of the wait: no more calls, a call after a short
 // pause, or a call as soon as the messages waiting are answered.
 enum class TWaitWork { Done, Later, AtOnce };
 
+// More than the plain blocking wait, and what became of the run.
 struct TRunControl {
   // Windows: a window of the calling thread (a viewer inside the Lister), as a number. The wait
   // then keeps the thread's windows painting and answers messages sent from other threads, but
