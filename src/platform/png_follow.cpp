@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "platform/answer_callers.h"
+#include "platform/png_chunks.h"
 #include "platform/png_simple.h"
 
 namespace pictara {
 
 namespace {
 
-constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
 // The largest chunk length the format allows.
 constexpr uint32_t kMostChunkLength = 0x7FFFFFFF;
 // The rest of the decode once the file is whole goes in steps of this much image data, with the
@@ -95,12 +95,12 @@ struct TPngFollower::State {
     for (;;) {
       switch (phase) {
         case Phase::Signature:
-          if (bytes.size() < sizeof kSignature) return false;
-          if (std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
+          if (bytes.size() < 8) return false;
+          if (!HasPngSignature(bytes)) {
             GiveUp();
             return false;
           }
-          pos = sizeof kSignature;
+          pos = 8;
           phase = Phase::ChunkHead;
           break;
         case Phase::ChunkHead: {
